@@ -1,0 +1,55 @@
+# Build conventions shared by every target of the project.
+
+set(CMAKE_CXX_STANDARD 23)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
+if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    set(CMAKE_BUILD_TYPE RelWithDebInfo CACHE STRING "Build type" FORCE)
+endif()
+
+find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Qml Quick RemoteObjects QuickCompiler Test QuickTest)
+
+# Warnings are errors-in-waiting: every target of ours compiles with them and stays warning-free.
+function(corvo_target_defaults target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                                             -Wold-style-cast -Wcast-align -Woverloaded-virtual)
+    target_compile_definitions(${target} PRIVATE QT_DEPRECATED_WARNINGS)
+    set_target_properties(${target} PROPERTIES AUTOMOC ON)
+endfunction()
+
+# corvo_add_test(NAME name SOURCES files... LIBS targets... [QUICK])
+# One test executable registered with CTest. GUI-less tests run on the offscreen platform.
+function(corvo_add_test)
+    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    if(NOT CORVO_BUILD_TESTS)
+        return()
+    endif()
+    add_executable(${T_NAME} ${T_SOURCES})
+    corvo_target_defaults(${T_NAME})
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENVIRONMENT}")
+    if(T_LABELS)
+        set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+endfunction()
+
+# corvo_add_benchmark(NAME name SOURCES files... LIBS targets...)
+# A benchmark program; `cmake --build . --target bench` builds and runs them all.
+function(corvo_add_benchmark)
+    cmake_parse_arguments(B "" "NAME" "SOURCES;LIBS;ARGS" ${ARGN})
+    if(NOT CORVO_BUILD_BENCHMARKS)
+        return()
+    endif()
+    add_executable(${B_NAME} ${B_SOURCES})
+    corvo_target_defaults(${B_NAME})
+    target_link_libraries(${B_NAME} PRIVATE ${B_LIBS})
+    add_custom_target(run_${B_NAME} COMMAND ${B_NAME} ${B_ARGS} DEPENDS ${B_NAME} USES_TERMINAL)
+    add_dependencies(bench run_${B_NAME})
+endfunction()

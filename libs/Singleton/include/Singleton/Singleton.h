@@ -1,0 +1,38 @@
+#pragma once
+
+// One-instance-per-process objects. main() constructs each of them explicitly, so their lifetime is
+// exactly the span of main(); nothing is created lazily. The base records the address of the most
+// recently constructed object and clears it when that object goes away.
+//
+//   class StartupManager : public QObject, public SingletonGlobal<StartupManager> { ... };
+//   StartupManager::instance()   // -> StartupManager* or nullptr
+//
+// SingletonGlobal marks objects that QML also reaches as singletons; Singleton marks the others.
+// Both are extra bases after QObject, so moc lists them in the class's meta-object cast.
+
+template<typename T, bool IsGlobal>
+class SingletonImpl
+{
+public:
+    static T* instance() noexcept { return s_instance; }
+
+protected:
+    SingletonImpl() noexcept { s_instance = static_cast<T*>(this); }
+    ~SingletonImpl()
+    {
+        if (s_instance == static_cast<T*>(this))
+            s_instance = nullptr;
+    }
+
+    SingletonImpl(const SingletonImpl&) = delete;
+    SingletonImpl& operator=(const SingletonImpl&) = delete;
+
+private:
+    static inline T* s_instance = nullptr;
+};
+
+template<typename T>
+using SingletonGlobal = SingletonImpl<T, true>;
+
+template<typename T>
+using Singleton = SingletonImpl<T, false>;

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the tests and the program need. Idempotent.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+PACKAGES=(
+    # toolchain
+    build-essential cmake pkg-config git
+    # Qt 5.15 and the QML modules the interface imports
+    qtbase5-dev qtdeclarative5-dev qtdeclarative5-dev-tools
+    libqt5remoteobjects5-dev libqt5remoteobjects5-bin
+    qml-module-qtquick2 qml-module-qtquick-window2 qml-module-qtquick-controls
+    qml-module-qtquick-controls2 qml-module-qtquick-layouts qml-module-qtgraphicaleffects
+    qml-module-qt-labs-platform qml-module-qt-labs-settings qml-module-qtqml-models2
+    qml-module-qttest qt5-image-formats-plugins libqt5svg5-dev
+    # display for GUI tests and screenshots on machines without one
+    xvfb xauth libgl1-mesa-dri x11-utils xdotool imagemagick
+    # test and benchmark libraries
+    libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
+    # setuphook and the Windows side of the platform layer
+    nlohmann-json3-dev g++-mingw-w64-i686-posix wixl
+    # test servers, art generation
+    openssl qrencode librsvg2-bin webp python3 python3-pil
+)
+
+need_install() {
+    local missing=()
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    echo "${missing[@]:-}"
+}
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $SUDO dpkg --add-architecture i386
+fi
+
+missing="$(need_install "${PACKAGES[@]}" wine wine32:i386)"
+if [ -n "$missing" ]; then
+    echo "Installing: $missing"
+    $SUDO apt-get update
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+fi
