@@ -1,0 +1,37 @@
+#pragma once
+
+#include <ALog/IFormatter.h>
+
+#include <cstdarg>
+#include <cstddef>
+
+namespace ALog::Formatters {
+
+// The line of the application log:
+//   "[%5llu.%03hu] T#%-2d " elapsed seconds.milliseconds since the logger started, thread number
+//   "[%-8s] "               severity name
+//   "[%-21s] "              module, when set
+//   "[::%s:%d] "            function and line
+//   " " message             and, for throwing records, " (" file name ")"
+// e.g. "[   12.034] T#0  [Debug   ] [Main                 ] [::main:168]  QML engine preparation".
+//
+// A piece that snprintf fails to print becomes "-- ALOG: Failed to format \"<format>\" (<strerror>)";
+// a piece whose printed length differs from the measured one throws std::runtime_error.
+class Default : public IFormatter
+{
+public:
+    // vsnprintf or a stand-in with its contract (tests use one to provoke failures).
+    using PrintFunction = int (*)(char* buffer, std::size_t size, const char* format, std::va_list arguments);
+
+    explicit Default(PrintFunction printFunction = nullptr) noexcept;
+
+    const Buffer& format(const Record& record) override;
+
+private:
+    void print(const char* format, ...);
+
+    PrintFunction m_print;
+    Buffer m_line;
+};
+
+} // namespace ALog::Formatters
