@@ -1,0 +1,34 @@
+#pragma once
+
+#include "refactored/BackendInterface.h"
+
+#include <memory>
+
+class CountryNameProvider;
+class ServiceApiReplicaProvider;
+
+// BackendInterface over the VPN service. Forwards the published replica's values and changes, and hides
+// replica swaps (service lost, back, re-acquired) from QML: across a swap exactly the values that differ
+// are announced.
+class BackendServiceApi : public BackendInterface
+{
+    Q_OBJECT
+
+public:
+    BackendServiceApi(CountryNameProvider& countryNames, ServiceApiReplicaProvider& provider);
+    ~BackendServiceApi() override;
+
+    bool isInitialized() const override;
+    bool isUpToDate() const override;
+    VCT::VpnStatus vpnStatus() const override;
+    QString targetLocation() const override;
+    void setTargetLocation(const QString& location) override;
+
+private:
+    void onAvailabilityAboutToBeChanged();
+    void onAvailabilityChanged();
+    void attachPublished();
+
+    struct Private;
+    std::unique_ptr<Private> d;
+};
