@@ -39,7 +39,16 @@ ALog::Record& operator<<(ALog::Record& record, const HttpRequest::ErrorDescripti
         key = "out-of-range";
         record.severity = std::max(record.severity, 3);
     }
-    record << "ErrorDescription(" << "errorCode: " << "ErrorCode" << "(" << code << ", " << key << ")"
-           << ", httpStatusCode: " << error.httpStatusCode << ", message: " << error.message << ")";
+    // Fixed text goes in raw, so the rendering reads the same inside pairs and containers, which quote
+    // every streamed string.
+    record.append("ErrorDescription(errorCode: ErrorCode(");
+    record << code;
+    record.append(", ");
+    record.append(key);
+    record.append("), httpStatusCode: ");
+    record << error.httpStatusCode;
+    record.append(", message: ");
+    record << error.message;
+    record.append(")");
     return record;
 }

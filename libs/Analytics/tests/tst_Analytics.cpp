@@ -1,0 +1,465 @@
+#include <Analytics/AbstractEvents/AbstractEvent.h>
+#include <Analytics/Analytics.h>
+
+#include <ALog/Testing/LogCapture.h>
+#include <HttpRequester/HttpRequester.h>
+#include <Settings/Cryptor.h>
+#include <Settings/Settings.h>
+#include <SuitableStruct/BufferReader.h>
+#include <SuitableStruct/BufferWriter.h>
+
+#include "support/TestHttpsServer.h"
+#include "support/TestPki.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+
+using ALog::Testing::LogCapture;
+
+namespace {
+
+// An event with a chosen destination and a payload that identifies it.
+class TestEvent : public AbstractEvent
+{
+public:
+    TestEvent(QString url, int id) : m_url(std::move(url)), m_id(id) {}
+
+    bool operator==(const AbstractEvent& other) const override
+    {
+        const auto* event = dynamic_cast<const TestEvent*>(&other);
+        return event && event->m_url == m_url && event->m_id == m_id;
+    }
+    QString url(int) const override { return m_url; }
+    QJsonObject toJson() const override { return {{"id", m_id}}; }
+    const char* typeName() const override { return "TestEvent"; }
+    void save(SuitableStruct::Buffer& buffer) const override { saveTypeName(buffer); }
+    void load(SuitableStruct::BufferReader& reader) override { loadTypeName(reader); }
+
+private:
+    QString m_url;
+    int m_id;
+};
+
+QList<int> idsOf(const QByteArray& body)
+{
+    QList<int> ids;
+    for (const QJsonValue& event : QJsonDocument::fromJson(body).array())
+        ids.append(event.toObject()["id"].toInt());
+    return ids;
+}
+
+QList<int> range(int from, int to)
+{
+    QList<int> ids;
+    for (int i = from; i < to; ++i)
+        ids.append(i);
+    return ids;
+}
+
+int countLines(const std::vector<std::string>& lines, std::initializer_list<std::string_view> parts)
+{
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return std::all_of(parts.begin(), parts.end(), [&](std::string_view p) { return line.find(p) != std::string::npos; });
+    }));
+}
+
+// A URL on which nothing listens.
+QString closedPortUrl()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return QStringLiteral("https://localhost:%1/tickets").arg(probe.serverPort());
+}
+
+// Reads the settings file the way an outside tool would: undo the scrambling, check the envelope, pick
+// the Analytics field and decode the queue, all from the documented byte layout.
+class LayoutReader
+{
+public:
+    explicit LayoutReader(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
+    bool atEnd() const { return m_pos == m_bytes.size(); }
+    int position() const { return m_pos; }
+    quint8 u8() { return static_cast<quint8>(take(1)[0]); }
+    quint32 u32() { quint32 v = 0; std::memcpy(&v, take(4).constData(), 4); return qFromLittleEndian(v); }
+    quint64 u64() { quint64 v = 0; std::memcpy(&v, take(8).constData(), 8); return qFromLittleEndian(v); }
+    QByteArray bytes() { return take(static_cast<int>(u64())); }
+    QByteArray take(int n)
+    {
+        if (n < 0 || m_pos + n > m_bytes.size())
+            throw std::out_of_range("layout reader: out of range");
+        const QByteArray part = m_bytes.mid(m_pos, n);
+        m_pos += n;
+        return part;
+    }
+
+private:
+    QByteArray m_bytes;
+    int m_pos = 0;
+};
+
+QByteArray descramble(const QByteArray& file)
+{
+    if (file.size() < 4)
+        return {};
+    quint32 salt = 0;
+    std::memcpy(&salt, file.constData() + file.size() - 4, 4);
+    std::mt19937 engine(qFromLittleEndian(salt) ^ 0x4E71u);
+    QByteArray plain = file.left(file.size() - 4);
+    for (char& c : plain)
+        c = static_cast<char>(static_cast<quint8>(c) ^ static_cast<quint8>(engine() >> 24));
+    return plain;
+}
+
+using DecodedQueue = std::vector<std::pair<QString, QJsonValue>>;
+
+DecodedQueue decodeAnalyticsField(const QByteArray& settingsFile)
+{
+    LayoutReader envelope(descramble(settingsFile));
+    const quint64 size = envelope.u64();
+    envelope.u32(); // hash: the settings store's business
+    if (size != quint64(settingsFile.size() - 4 - 12))
+        throw std::runtime_error("envelope size mismatch");
+    if (envelope.take(6) != QByteArray(6, '\0') || envelope.u8() != 0)
+        throw std::runtime_error("envelope / record / map prefixes");
+
+    std::optional<QByteArray> field;
+    for (quint64 n = envelope.u64(); n > 0; --n) {
+        if (envelope.u8() != 0)
+            throw std::runtime_error("pair prefix");
+        const quint32 key = envelope.u32();
+        if (envelope.u8() != 0)
+            throw std::runtime_error("byte array prefix");
+        const QByteArray value = envelope.bytes();
+        if (key == 2) // Settings::Field::Analytics
+            field = value;
+    }
+    if (!field)
+        throw std::runtime_error("no Analytics field");
+
+    LayoutReader queue(*field);
+    DecodedQueue decoded;
+    if (queue.u8() != 0)
+        throw std::runtime_error("map prefix");
+    for (quint64 n = queue.u64(); n > 0; --n) {
+        if (queue.u8() != 0 || queue.u8() != 0)
+            throw std::runtime_error("pair / string prefix");
+        const QString url = QString::fromUtf8(queue.bytes());
+        if (queue.u8() != 0 || queue.u8() != 0)
+            throw std::runtime_error("record / JSON prefix");
+        QByteArray streamed = queue.bytes();
+        QDataStream stream(&streamed, QIODevice::ReadOnly);
+        stream.setVersion(QDataStream::Qt_5_13);
+        stream.setByteOrder(QDataStream::BigEndian);
+        stream.setFloatingPointPrecision(QDataStream::DoublePrecision);
+        QJsonValue value;
+        stream >> value;
+        if (stream.status() != QDataStream::Ok || !stream.atEnd())
+            throw std::runtime_error("JSON value");
+        decoded.emplace_back(url, value);
+    }
+    if (!queue.atEnd())
+        throw std::runtime_error("trailing bytes");
+    return decoded;
+}
+
+} // namespace
+
+class tst_Analytics : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        LogCapture::install();
+        QCOMPARE(m_pki.generate("Corvo Analytics Test CA"), QString());
+        m_pki.trustInThisProcess();
+    }
+
+    void init()
+    {
+        // Every test starts without a settings file.
+        QFile::remove(settingsPath());
+        m_server = std::make_unique<TestHttpsServer>(m_pki.serverCertificate(), m_pki.serverKey());
+        QVERIFY(m_server->start());
+        m_cryptor = std::make_unique<Cryptor>();
+        m_settings = std::make_unique<Settings>(m_cryptor.get(), Settings::Side::Tests);
+        m_requester = std::make_unique<HttpRequester>("CORVO_VPN_WINDOWS_APPLICATION");
+        LogCapture::take();
+    }
+
+    void cleanup()
+    {
+        m_analytics.reset();
+        m_requester.reset();
+        m_settings.reset();
+        m_cryptor.reset();
+        m_server.reset();
+    }
+
+    void thirtyOneEventsGoAsThirtyThenOne()
+    {
+        startAnalytics(300);
+        for (int id = 0; id < 31; ++id)
+            send(m_server->url(), id);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
+        QCOMPARE(idsOf(m_server->requests[0].body), range(0, 30));
+        QCOMPARE(idsOf(m_server->requests[1].body), QList<int>{30});
+        QTRY_COMPARE(m_analytics->queuedCount(), 0);
+        const auto lines = LogCapture::take();
+        QCOMPARE(countLines(lines, {"Sending 30 events to \"" + m_server->url().toStdString() + "\""}), 1);
+        QCOMPARE(countLines(lines, {"Sending 1 event to \"" + m_server->url().toStdString() + "\""}), 1);
+    }
+
+    void twoUrlsInOneTickGiveTwoRequests()
+    {
+        startAnalytics(300);
+        send(m_server->url("/b"), 10);
+        send(m_server->url("/a"), 1);
+        send(m_server->url("/b"), 11);
+        send(m_server->url("/a"), 2);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
+        QCOMPARE(m_server->requests[0].path, QByteArray("/a")); // distinct URLs in key order
+        QCOMPARE(idsOf(m_server->requests[0].body), QList<int>({1, 2}));
+        QCOMPARE(m_server->requests[1].path, QByteArray("/b"));
+        QCOMPARE(idsOf(m_server->requests[1].body), QList<int>({10, 11}));
+
+        // Both were sent by the same processing pass.
+        std::vector<std::string> lines = LogCapture::take();
+        const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Sending 2 events") != std::string::npos; });
+        QVERIFY(first != lines.end());
+        const auto second = std::find_if(first + 1, lines.end(), [](const std::string& l) { return l.find("Sending 2 events") != std::string::npos; });
+        QVERIFY(second != lines.end());
+        QCOMPARE(countLines(std::vector<std::string>(first, second), {"[::processEvents:"}), 0);
+    }
+
+    void failedBatchIsResentWithNewerEvents()
+    {
+        int requestNumber = 0;
+        m_server->handler = [&](const TestHttpRequest&) {
+            if (++requestNumber == 1) {
+                send(m_server->url(), 3); // queued while the first batch is in flight
+                return TestHttpResponse{500, R"({"error":"try later"})"};
+            }
+            return TestHttpResponse{200, "{}"};
+        };
+        startAnalytics(600);
+        send(m_server->url(), 1);
+        send(m_server->url(), 2);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
+        QCOMPARE(idsOf(m_server->requests[0].body), QList<int>({1, 2}));
+        QCOMPARE(idsOf(m_server->requests[1].body), QList<int>({1, 2, 3}));
+        QTRY_COMPARE(m_analytics->queuedCount(), 0);
+        const auto lines = LogCapture::take();
+        QCOMPARE(countLines(lines, {"[Warn", "Rescheduling failed event: "}), 2);
+        QCOMPARE(countLines(lines, {"Removing successfully sent event from queue: "}), 3);
+    }
+
+    void serverDownForSeveralTicksLosesNothing()
+    {
+        const quint16 port = m_server->port();
+        m_server->stop();
+        startAnalytics(200);
+        for (int id = 0; id < 5; ++id)
+            send(m_server->url(), id);
+
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(LogCapture::lines(), {"Request finished with error: "}) >= 3, 10000);
+        for (int id = 5; id < 8; ++id)
+            send(m_server->url(), id);
+        QTRY_VERIFY_WITH_TIMEOUT(countLines(LogCapture::lines(), {"Request finished with error: "}) >= 5, 10000);
+        QVERIFY(m_server->requests.isEmpty());
+
+        QVERIFY(m_server->start(port));
+        QTRY_COMPARE_WITH_TIMEOUT(m_analytics->queuedCount(), 0, 10000);
+        QTest::qWait(3 * 200); // a few more passes: nothing may be sent again
+
+        QList<int> delivered;
+        for (const TestHttpRequest& request : std::as_const(m_server->requests))
+            delivered += idsOf(request.body);
+        std::sort(delivered.begin(), delivered.end());
+        QCOMPARE(delivered, range(0, 8));
+    }
+
+    void silentServerTimesOutAndEventsAreRetried()
+    {
+        m_requester->setTransferTimeout(std::chrono::milliseconds(400));
+        int requestNumber = 0;
+        m_server->handler = [&](const TestHttpRequest&) {
+            return TestHttpResponse{200, "{}", "application/json", ++requestNumber > 1};
+        };
+        startAnalytics(200);
+        send(m_server->url(), 7);
+
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
+        QCOMPARE(idsOf(m_server->requests[1].body), QList<int>{7});
+        QTRY_COMPARE(m_analytics->queuedCount(), 0);
+        QVERIFY(LogCapture::contains("Rescheduling failed event: "));
+    }
+
+    void persistedQueueIsSentOnFirstTick()
+    {
+        const QString unreachable = closedPortUrl();
+        startAnalytics(60000); // never ticks: the events stay queued
+        send(m_server->url(), 1);
+        send(m_server->url(), 2);
+        send(unreachable, 3);
+        restartProgram();
+        QVERIFY(m_server->requests.isEmpty());
+
+        LogCapture::take();
+        startAnalytics(300);
+        QCOMPARE(m_analytics->queuedCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 1, 5000);
+        QCOMPARE(idsOf(m_server->requests[0].body), QList<int>({1, 2}));
+        QCOMPARE(countLines(LogCapture::lines(), {"[::send:"}), 0);
+        QCOMPARE(countLines(LogCapture::lines(), {"[Analytics", "[::processEvents:"}), 1);
+    }
+
+    void firstStartLogsNoSettings()
+    {
+        startAnalytics(60000);
+        QVERIFY(LogCapture::contains("No settings found (first start?)"));
+        QCOMPARE(m_analytics->queuedCount(), 0);
+    }
+
+    void processingStopsWhenIdleAndRestartsOnSend()
+    {
+        startAnalytics(150);
+        QVERIFY(m_analytics->isProcessing());
+        QTRY_VERIFY_WITH_TIMEOUT(!m_analytics->isProcessing(), 2000);
+        QCOMPARE(countLines(LogCapture::lines(), {"[::processEvents:"}), 1);
+
+        send(m_server->url(), 1);
+        QVERIFY(m_analytics->isProcessing());
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_analytics->isProcessing(), 2000);
+        QCOMPARE(m_analytics->queuedCount(), 0);
+    }
+
+    void twoSendsCloseTogetherGiveOneSettingsWrite()
+    {
+        const QString unreachable = closedPortUrl();
+        startAnalytics(60000);
+        LogCapture::take();
+        send(unreachable, 1);
+        QTest::qWait(200);
+        send(unreachable, 2);
+        QTest::qWait(2500);
+
+        const auto lines = LogCapture::take();
+        QCOMPARE(countLines(lines, {"[Analytics", "[::save:"}), 1);
+        QCOMPARE(countLines(lines, {"set(\"Analytics\""}), 1);
+        const auto stored = m_settings->get(Settings::Field::Analytics);
+        QVERIFY(stored);
+        SuitableStruct::BufferReader reader(*stored);
+        reader.skipVersion();
+        QCOMPARE(reader.readInteger<quint64>(), quint64(2)); // the one write already holds both events
+    }
+
+    void settingsFileHoldsQueueInDocumentedLayout()
+    {
+        const QString unreachableA = closedPortUrl().replace("/tickets", "/a");
+        const QString unreachableB = closedPortUrl().replace("/tickets", "/b-ü");
+        startAnalytics(60000);
+        send(unreachableB, 20);
+        send(unreachableA, 10);
+        send(unreachableB, 21);
+        restartProgram(); // the program writes its settings file when it ends
+
+        QCOMPARE(m_settings->filePath(), settingsPath());
+        QFile file(settingsPath());
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(settingsPath()));
+        const DecodedQueue decoded = decodeAnalyticsField(file.readAll());
+
+        const DecodedQueue expected = {
+            {unreachableA, QJsonObject{{"id", 10}}},
+            {unreachableB, QJsonObject{{"id", 20}}},
+            {unreachableB, QJsonObject{{"id", 21}}},
+        };
+        QCOMPARE(decoded, expected);
+    }
+
+    void corruptedFieldLoadsEmpty_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+
+        SuitableStruct::Buffer valid;
+        std::multimap<QString, std::tuple<QJsonValue>> queue{{"https://localhost/x", {QJsonObject{{"id", 1}}}}};
+        SuitableStruct::BufferWriter(valid).write(queue);
+        const QByteArray bytes = valid.toQByteArray();
+
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("truncated") << bytes.left(bytes.size() - 5);
+        QTest::newRow("count beyond content") << QByteArray("\x00\xff\xff\xff\x0f\x00\x00\x00\x00", 9);
+        QTest::newRow("trailing garbage") << bytes + QByteArray("\x01\x02", 2);
+        QTest::newRow("JSON bytes are not a JSON value") << QByteArray::fromHex("00" "0100000000000000" "00" "00" "0100000000000000" "78" "00" "00" "0300000000000000" "ffffff");
+    }
+
+    void corruptedFieldLoadsEmpty()
+    {
+        QFETCH(QByteArray, field);
+        m_settings->set(Settings::Field::Analytics, field);
+        LogCapture::take();
+
+        startAnalytics(200);
+        QCOMPARE(m_analytics->queuedCount(), 0);
+        const auto lines = LogCapture::take();
+        QCOMPARE(countLines(lines, {"[Warn", "Failed to load Analytics cache. Possible reasons: corrupted data or wrong version"}), 1);
+        QCOMPARE(countLines(lines, {"[Warn", "Exception: "}), 1);
+
+        // ... and the program goes on.
+        send(m_server->url(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 1, 5000);
+        QCOMPARE(idsOf(m_server->requests[0].body), QList<int>{5});
+    }
+
+private:
+    static QString settingsPath()
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/tests";
+    }
+
+    void startAnalytics(int intervalMs)
+    {
+        m_analytics = std::make_unique<Analytics>(m_settings.get(), m_requester.get(), 0, intervalMs, 30);
+    }
+
+    void send(const QString& url, int id) { m_analytics->send(std::make_shared<TestEvent>(url, id)); }
+
+    // Ends and starts the objects the way main() does: the queue first, then requester and settings.
+    void restartProgram()
+    {
+        m_analytics.reset();
+        m_requester.reset();
+        m_settings.reset();
+        m_settings = std::make_unique<Settings>(m_cryptor.get(), Settings::Side::Tests);
+        m_requester = std::make_unique<HttpRequester>("CORVO_VPN_WINDOWS_APPLICATION");
+    }
+
+    TestPki m_pki;
+    std::unique_ptr<TestHttpsServer> m_server;
+    std::unique_ptr<Cryptor> m_cryptor;
+    std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<HttpRequester> m_requester;
+    std::unique_ptr<Analytics> m_analytics;
+};
+
+QTEST_GUILESS_MAIN(tst_Analytics)
+#include "tst_Analytics.moc"
