@@ -8,6 +8,7 @@
 #include <ALog/Severity.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -86,43 +87,48 @@ struct Capture
     std::shared_ptr<MemorySink> sink = std::make_shared<MemorySink>();
 };
 
-// Lives to the end of the process: attached module loggers keep writing into it from static destructors.
-Capture& capture()
+std::atomic<Capture*> g_capture{nullptr};
+
+// A sink that collects nothing until install() has run.
+MemorySink& sink()
 {
-    static Internal::Immortal<Capture> instance;
-    return instance.get();
+    static MemorySink idle;
+    Capture* capture = g_capture.load();
+    return capture ? *capture->sink : idle;
 }
 
 } // namespace
 
 void LogCapture::install()
 {
-    capture();
+    // Lives to the end of the process: attached module loggers keep writing into it from static destructors.
+    static Internal::Immortal<Capture> instance;
+    g_capture.store(&instance.get());
 }
 
 std::vector<std::string> LogCapture::take()
 {
-    return capture().sink->take();
+    return sink().take();
 }
 
 std::vector<std::string> LogCapture::lines()
 {
-    return capture().sink->lines();
+    return sink().lines();
 }
 
 void LogCapture::clear()
 {
-    capture().sink->take();
+    sink().take();
 }
 
 bool LogCapture::contains(std::string_view text)
 {
-    return capture().sink->contains(text);
+    return sink().contains(text);
 }
 
 int LogCapture::flushCount()
 {
-    return capture().sink->flushCount();
+    return sink().flushCount();
 }
 
 } // namespace ALog::Testing

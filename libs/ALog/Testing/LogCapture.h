@@ -13,6 +13,7 @@ namespace ALog::Testing {
 class LogCapture
 {
 public:
+    // Idempotent. The other functions do nothing (return nothing) before install().
     static void install();
 
     // The captured lines, exactly as the default formatter and the attention converter produce them;
