@@ -1,0 +1,172 @@
+#include <Settings/Settings.h>
+
+#include <Settings/Cryptor.h>
+
+#include <ALog/ALog.h>
+#include <SuitableStruct/SuitableStruct.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaEnum>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <stdexcept>
+#include <unordered_map>
+
+ALOG_MODULE("Settings");
+
+namespace {
+
+using Values = std::unordered_map<Settings::Field, QByteArray>;
+
+static_assert(sizeof(Settings::Field) == 4, "fields are stored as 4-byte integers");
+
+// What the file holds: a record whose only member is the field map.
+struct StoredSettings
+{
+    Values values;
+
+    auto ssTuple() const { return std::tie(values); }
+    auto ssTuple() { return std::tie(values); }
+};
+
+constexpr int SaveDelayMs = 1000;
+
+} // namespace
+
+struct Settings::Private
+{
+    Private(Cryptor* cryptorArg, Side sideArg)
+        : cryptor(cryptorArg)
+        , side(sideArg)
+        , path(QStringLiteral("%1/%2").arg(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation),
+                                           fileName(sideArg)))
+    {
+    }
+
+    const Cryptor& checkedCryptor() const
+    {
+        if (!cryptor)
+            throw std::logic_error("Settings have no Cryptor!");
+        return *cryptor;
+    }
+
+    Cryptor* cryptor;
+    Side side;
+    QString path;
+    QTimer saveTimer;
+    Values values;
+};
+
+Settings::Settings(Cryptor* cryptor, Side side)
+{
+    LOG_DEBUG;
+    d = std::make_unique<Private>(cryptor, side);
+    LOG_INFO << "Settings path: " << d->path;
+    load();
+    QObject::connect(&d->saveTimer, &QTimer::timeout, &d->saveTimer, [this] { save(); });
+    d->saveTimer.setSingleShot(true);
+    d->saveTimer.setInterval(SaveDelayMs);
+}
+
+Settings::~Settings()
+{
+    LOG_DEBUG;
+    save();
+}
+
+std::optional<QByteArray> Settings::get(Field field) const
+{
+    LOG_DEBUG << "get(" << fieldName(field) << ")";
+    const auto it = d->values.find(field);
+    if (it == d->values.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void Settings::set(Field field, const QByteArray& value)
+{
+    LOG_DEBUG << "set(" << fieldName(field) << ", " << value.size() << " bytes)";
+    d->values.insert_or_assign(field, value);
+    scheduleSave();
+}
+
+void Settings::scheduleSave()
+{
+    LOG_DEBUG;
+    d->saveTimer.start();
+}
+
+QString Settings::filePath() const
+{
+    return d->path;
+}
+
+QString Settings::fileName(Side side)
+{
+    switch (side) {
+    case Side::Application: return QStringLiteral("application");
+    case Side::Service: return QStringLiteral("service");
+    case Side::Tests: return QStringLiteral("tests");
+    case Side::COUNT: break;
+    }
+    return QStringLiteral("unknown");
+}
+
+QString Settings::fieldName(Field field)
+{
+    const char* key = QMetaEnum::fromType<Field>().valueToKey(static_cast<int>(field));
+    return key ? QString::fromLatin1(key) : QString::number(static_cast<int>(field));
+}
+
+void Settings::load()
+{
+    LOG_DEBUG;
+    if (!QFile::exists(d->path)) {
+        LOG_DEBUG << "Settings file is missing (first start?)";
+        return;
+    }
+
+    try {
+        QFile file(d->path);
+        if (!file.open(QIODevice::ReadOnly))
+            LOG_ERROR_THROW << "Failed to open settings file!";
+        const QByteArray scrambled = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            LOG_ERROR_THROW << "Failed to read settings file! " << file.errorString().toUtf8().constData();
+
+        const QByteArray content = d->checkedCryptor().decrypt(scrambled);
+        StoredSettings stored;
+        SuitableStruct::ssLoadProtected(content, stored);
+        d->values = std::move(stored.values);
+    } catch (const std::exception& e) {
+        LOG_ERROR << "Failed to load settings! Wrong access rights or corrupted.";
+        LOG_ERROR << "Exception: " << e.what();
+    }
+}
+
+// The new content goes to a temporary file that replaces the old one only once completely written, so
+// a crash or a full disk during the save leaves the previous settings in place.
+void Settings::save()
+{
+    LOG_DEBUG;
+    try {
+        QDir().mkpath(QFileInfo(d->path).absolutePath());
+        QSaveFile file(d->path);
+        if (!file.open(QIODevice::WriteOnly))
+            LOG_ERROR_THROW << "Failed to create/open settings file!";
+
+        // Padding to whole words puts every content byte under the envelope's hash.
+        const QByteArray content = d->checkedCryptor().encrypt(
+            SuitableStruct::ssSaveProtected(StoredSettings{d->values}, SuitableStruct::EnvelopePadding::WholeWords)
+                .toQByteArray());
+        if (file.write(content) != content.size() || !file.commit())
+            LOG_ERROR_THROW << "Failed to write settings file! " << file.errorString().toUtf8().constData();
+    } catch (const std::exception& e) {
+        LOG_ERROR << "Failed to save settings! Likely wrong access rights.";
+        LOG_ERROR << "Exception: " << e.what();
+    }
+}
