@@ -1,0 +1,48 @@
+// Stands in for the program in the multi-process tests and the benchmark: same identity and guard
+// arguments as the program's start-up. As primary it prints "PRIMARY <pid>" and one "STARTED" line per
+// announced instance, and ends in order when its standard input closes or reads "quit".
+// PROBE_APP_VERSION overrides the application version.
+
+#include <SingleApplication/SingleApplication.h>
+
+#include <QSocketNotifier>
+
+#include <cstdio>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QCoreApplication::setOrganizationName(QStringLiteral("Corvo Software"));
+    QCoreApplication::setApplicationName(QStringLiteral("CorvoVPN"));
+    QCoreApplication::setApplicationVersion(qEnvironmentVariableIsSet("PROBE_APP_VERSION")
+                                                ? qEnvironmentVariable("PROBE_APP_VERSION")
+                                                : QStringLiteral("4.0.0.0"));
+
+    SingleApplication app(argc, argv, false,
+                          SingleApplication::SystemScope | SingleApplication::IgnoreAppVersion
+                              | SingleApplication::IgnoreAppPath,
+                          1000, QString());
+
+    std::printf("PRIMARY %lld\n", static_cast<long long>(QCoreApplication::applicationPid()));
+    std::fflush(stdout);
+
+    QObject::connect(&app, &SingleApplication::instanceStarted, [] {
+        std::printf("STARTED\n");
+        std::fflush(stdout);
+    });
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input] {
+        char buffer[256];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count <= 0 || QByteArray(buffer, static_cast<int>(count)).contains("quit")) {
+            input.setEnabled(false);
+            app.quit();
+        }
+    });
+
+    return app.exec();
+}
