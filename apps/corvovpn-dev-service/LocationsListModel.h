@@ -1,0 +1,39 @@
+#pragma once
+
+#include "LocationCatalog.h"
+
+#include <QAbstractListModel>
+#include <QVector>
+
+class UsageStore;
+
+// The list the service hosts as "LocationsListModel": one row per location with the roles "iso",
+// "sectionIdentifier" and "lastUsageTime" (CAT::LastUsageTime).
+class LocationsListModel : public QAbstractListModel
+{
+    Q_OBJECT
+
+public:
+    enum Role {
+        IsoRole = Qt::UserRole + 1,
+        SectionIdentifierRole,
+        LastUsageTimeRole,
+    };
+
+    explicit LocationsListModel(const UsageStore& usage, QObject* parent = nullptr);
+
+    static QVector<int> roles();
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    void append(const QVector<Location>& locations);
+    bool contains(const QString& iso) const;
+    // Announces a new last usage time of the location (read from the usage store).
+    void usageChanged(const QString& iso);
+
+private:
+    const UsageStore& m_usage;
+    QVector<Location> m_rows;
+};
