@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs the Win32 platform tests under wine in a prefix of their own inside the build folder.
+# Usage: run-wine-tests.sh <folder with the built .exe files> <wine prefix folder>
+# Exit code 77 (skipped) when wine is not installed.
+set -uo pipefail
+BIN_DIR="$1"
+export WINEPREFIX="$2"
+export WINEDEBUG=-all
+export WINEARCH=win32
+# No Mono/Gecko installers, no desktop integration: a bare, quick prefix.
+export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+
+if ! command -v wine >/dev/null 2>&1; then
+    echo "wine is not installed: skipping"
+    exit 77
+fi
+
+# Everything wine starts runs in the background for a while (wineserver, services.exe); it must not
+# inherit our output, or the test runner would wait for it. Output goes to a file, shown at the end.
+OUT="$WINEPREFIX.out"
+cleanup() { wineserver -k >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >"$OUT" 2>&1 </dev/null
+    # Windows without a display: the null graphics driver keeps window state without an X server.
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$OUT" 2>&1 </dev/null
+    wineserver -w
+fi
+
+SCRATCH="$WINEPREFIX/scratch"
+mkdir -p "$SCRATCH"
+HYPERVISOR=0
+grep -qw hypervisor /proc/cpuinfo && HYPERVISOR=1
+
+# Wine maps drive Z: to the file system root.
+winpath() { printf 'Z:%s' "$(readlink -f "$1" | tr '/' '\\')"; }
+
+wine "$BIN_DIR/winplatform-wine-test.exe" "$(winpath "$BIN_DIR/winplatform-test-service.exe")" \
+    "$(winpath "$SCRATCH")" "$HYPERVISOR" >"$OUT" 2>&1 </dev/null
+rc=$?
+cat "$OUT"
+exit $rc
