@@ -365,7 +365,7 @@ void TestSettings::burstOfChangesGivesOneWrite()
     }
 
     QTRY_COMPARE_WITH_TIMEOUT(saveCount(LogCapture::lines()), 1, 5000);
-    QVERIFY(sinceLast.elapsed() >= 1000);
+    QVERIFY(sinceLast.elapsed() >= 900); // a coarse one-second timer may fire up to 5% early
     std::map<qint32, QByteArray> stored;
     decodeSettingsFile(readFile(m_path), stored);
     QCOMPARE(stored, (std::map<qint32, QByteArray>{{2, "3"}}));
