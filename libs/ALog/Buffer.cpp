@@ -60,10 +60,8 @@ void Buffer::release() noexcept
     m_capacity = InlineCapacity;
 }
 
-void Buffer::reserve(std::size_t capacity)
+void Buffer::grow(std::size_t capacity)
 {
-    if (capacity <= m_capacity)
-        return;
     std::size_t grown = m_capacity * 2;
     if (grown < capacity)
         grown = capacity;
@@ -72,27 +70,6 @@ void Buffer::reserve(std::size_t capacity)
     release();
     m_data = block.release();
     m_capacity = grown;
-}
-
-void Buffer::resize(std::size_t size)
-{
-    reserve(size);
-    m_size = size;
-}
-
-void Buffer::append(const char* bytes, std::size_t count)
-{
-    if (count == 0)
-        return;
-    reserve(m_size + count);
-    std::memcpy(m_data + m_size, bytes, count);
-    m_size += count;
-}
-
-void Buffer::push_back(char c)
-{
-    reserve(m_size + 1);
-    m_data[m_size++] = c;
 }
 
 void Buffer::assign(const char* bytes, std::size_t count)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace ALog {
@@ -30,16 +31,42 @@ public:
     std::string_view view() const noexcept { return {m_data, m_size}; }
 
     void clear() noexcept { m_size = 0; }
-    void reserve(std::size_t capacity);
+    void reserve(std::size_t capacity)
+    {
+        if (capacity > m_capacity)
+            grow(capacity);
+    }
     // Sets the size; new bytes are left as they are (callers fill them, e.g. through snprintf).
-    void resize(std::size_t size);
-    void append(const char* bytes, std::size_t count);
+    void resize(std::size_t size)
+    {
+        reserve(size);
+        m_size = size;
+    }
+    void append(const char* bytes, std::size_t count)
+    {
+        if (count == 0)
+            return;
+        reserve(m_size + count);
+        std::memcpy(m_data + m_size, bytes, count);
+        m_size += count;
+    }
     void append(std::string_view text) { append(text.data(), text.size()); }
-    void push_back(char c);
+    void append(std::size_t count, char c)
+    {
+        reserve(m_size + count);
+        std::memset(m_data + m_size, c, count);
+        m_size += count;
+    }
+    void push_back(char c)
+    {
+        reserve(m_size + 1);
+        m_data[m_size++] = c;
+    }
 
     bool operator==(const Buffer& other) const noexcept { return view() == other.view(); }
 
 private:
+    void grow(std::size_t capacity);
     void assign(const char* bytes, std::size_t count);
     void release() noexcept;
 

@@ -3,7 +3,9 @@
 #include <ALog/Record.h>
 #include <ALog/Severity.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -12,15 +14,40 @@ namespace ALog::Formatters {
 
 namespace {
 
-int systemPrint(char* buffer, std::size_t size, const char* format, std::va_list arguments)
+constexpr const char* TimeFormat = "[%5llu.%03hu] T#%-2d ";
+constexpr const char* SeverityFormat = "[%-8s] ";
+constexpr const char* ModuleFormat = "[%-21s] ";
+constexpr const char* FunctionFormat = "[::%s:%d] ";
+
+template<typename Integer>
+void appendNumber(Buffer& out, Integer value)
 {
-    return std::vsnprintf(buffer, size, format, arguments);
+    char text[24];
+    const auto result = std::to_chars(text, text + sizeof(text), value);
+    out.append(text, static_cast<std::size_t>(result.ptr - text));
+}
+
+// "%-<width>s"
+void appendPadded(Buffer& out, std::string_view text, std::size_t width)
+{
+    out.append(text);
+    if (text.size() < width)
+        out.append(width - text.size(), ' ');
+}
+
+void appendRightAligned(Buffer& out, unsigned long long value, std::size_t width)
+{
+    char text[24];
+    const auto length = static_cast<std::size_t>(std::to_chars(text, text + sizeof(text), value).ptr - text);
+    if (length < width)
+        out.append(width - length, ' ');
+    out.append(text, length);
 }
 
 } // namespace
 
 Default::Default(PrintFunction printFunction) noexcept
-    : m_print(printFunction ? printFunction : &systemPrint)
+    : m_print(printFunction)
 {
 }
 
@@ -32,11 +59,41 @@ const Buffer& Default::format(const Record& record)
         record.timestamp > record.loggerStartTime ? record.timestamp - record.loggerStartTime : 0;
     const auto seconds = static_cast<unsigned long long>(elapsed / 1000000000);
     const auto milliseconds = static_cast<unsigned short>((elapsed % 1000000000) / 1000000);
-    print("[%5llu.%03hu] T#%-2d ", seconds, milliseconds, record.threadNumber);
-    print("[%-8s] ", severityName(record.severity));
-    if (record.module)
-        print("[%-21s] ", record.module);
-    print("[::%s:%d] ", record.function ? record.function : "", record.line);
+    const char* severity = severityName(record.severity);
+    const char* function = record.function ? record.function : "";
+
+    if (m_print) {
+        print(TimeFormat, seconds, milliseconds, record.threadNumber);
+        print(SeverityFormat, severity);
+        if (record.module)
+            print(ModuleFormat, record.module);
+        print(FunctionFormat, function, record.line);
+    } else {
+        // The same bytes as the formats above, without the cost of the printf machinery.
+        m_line.push_back('[');
+        appendRightAligned(m_line, seconds, 5);
+        m_line.push_back('.');
+        m_line.push_back(static_cast<char>('0' + milliseconds / 100));
+        m_line.push_back(static_cast<char>('0' + milliseconds / 10 % 10));
+        m_line.push_back(static_cast<char>('0' + milliseconds % 10));
+        m_line.append("] T#");
+        const std::size_t numberStart = m_line.size();
+        appendNumber(m_line, record.threadNumber);
+        appendPadded(m_line, {}, 2 - std::min<std::size_t>(2, m_line.size() - numberStart));
+        m_line.append(" [");
+        appendPadded(m_line, severity, 8);
+        m_line.append("] ");
+        if (record.module) {
+            m_line.push_back('[');
+            appendPadded(m_line, record.module, 21);
+            m_line.append("] ");
+        }
+        m_line.append("[::");
+        m_line.append(function);
+        m_line.push_back(':');
+        appendNumber(m_line, record.line);
+        m_line.append("] ");
+    }
     m_line.push_back(' ');
     m_line.append(record.message.view());
     if (record.flags & Record::Throw) {

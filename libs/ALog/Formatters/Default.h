@@ -15,12 +15,14 @@ namespace ALog::Formatters {
 //   " " message             and, for throwing records, " (" file name ")"
 // e.g. "[   12.034] T#0  [Debug   ] [Main                 ] [::main:168]  QML engine preparation".
 //
-// A piece that snprintf fails to print becomes "-- ALOG: Failed to format \"<format>\" (<strerror>)";
-// a piece whose printed length differs from the measured one throws std::runtime_error.
+// By default the pieces are written directly, byte for byte what the formats above print; that keeps a
+// line well below the cost of four printf calls. Given a print function (std::vsnprintf or a stand-in
+// with its contract), each piece goes through it instead, with its failure handling: a piece it fails to
+// print becomes "-- ALOG: Failed to format \"<format>\" (<strerror>)", and a piece whose printed length
+// differs from the measured one throws std::runtime_error("snprintf did not format to the expected size").
 class Default : public IFormatter
 {
 public:
-    // vsnprintf or a stand-in with its contract (tests use one to provoke failures).
     using PrintFunction = int (*)(char* buffer, std::size_t size, const char* format, std::va_list arguments);
 
     explicit Default(PrintFunction printFunction = nullptr) noexcept;

@@ -87,8 +87,14 @@ void File::write(const Buffer& buffer, const Record&)
         if (!m_file)
             return;
     }
+    // The application logger serialises writers, so the stream's own lock is not needed.
+#ifdef __GLIBC__
+    fwrite_unlocked(buffer.data(), 1, buffer.size(), m_file);
+    fputc_unlocked('\n', m_file);
+#else
     std::fwrite(buffer.data(), 1, buffer.size(), m_file);
     std::fputc('\n', m_file);
+#endif
     m_size += lineBytes;
 }
 

@@ -108,6 +108,11 @@ std::vector<std::string> fileLines(const QString& path)
     return lines;
 }
 
+int systemPrint(char* buffer, std::size_t size, const char* format, std::va_list arguments)
+{
+    return std::vsnprintf(buffer, size, format, arguments);
+}
+
 // Stand-ins for vsnprintf used to provoke the formatter's failure paths.
 int failingOnSeverityPiece(char* buffer, std::size_t size, const char* format, std::va_list arguments)
 {
@@ -331,6 +336,9 @@ void TestPipeline::defaultFormat_data()
         << 5 << QByteArray("ServiceApiReplicaProvider") << QByteArray("f") << 0 << qint64(123456 * Second)
         << 0x80u << QByteArray("x")
         << QByteArray("[123456.000] T#0  [Critical] [ServiceApiReplicaProvider] [::f:168]  x");
+    QTest::newRow("three-digit thread, minute-long run")
+        << 1 << QByteArray("M") << QByteArray("f") << 123 << qint64(61 * Second + 5 * Millisecond) << 0x80u
+        << QByteArray("x") << QByteArray("[   61.005] T#123 [Debug   ] [M                    ] [::f:168]  x");
     QTest::newRow("severity names")
         << 0 << QByteArray("M") << QByteArray("f") << 0 << qint64(0) << 0x80u << QByteArray("v")
         << QByteArray("[    0.000] T#0  [Verb    ] [M                    ] [::f:168]  v");
@@ -365,10 +373,14 @@ void TestPipeline::defaultFormat()
     record.flags = flags;
     record << message.constData();
 
-    // The formatter reuses its scratch line: format twice to catch leftovers of the previous line.
-    ALog::Formatters::Default formatter;
-    formatter.format(makeRecord(1, "Previous", std::string(500, 'p').c_str()));
-    QCOMPARE(QByteArray::fromStdString(std::string(formatter.format(record).view())), expected);
+    // The direct writer and the printf route give the same bytes. A formatter reuses its scratch line:
+    // format twice to catch leftovers of the previous line.
+    ALog::Formatters::Default direct;
+    ALog::Formatters::Default printf(&systemPrint);
+    for (ALog::Formatters::Default* formatter : {&direct, &printf}) {
+        formatter->format(makeRecord(1, "Previous", std::string(500, 'p').c_str()));
+        QCOMPARE(QByteArray::fromStdString(std::string(formatter->format(record).view())), expected);
+    }
 }
 
 void TestPipeline::formatFailureKeepsTheRecord()
