@@ -13,6 +13,8 @@
 //                                      (guards against a recycled process id).
 //   bin/<name>                         programs the shell launch finds by bare name ("PowerShell").
 //   logs/                              shell-launches.log (one line per launch: verb, file, parameters),
+//                                      service-control.log (one line per start, stop or start-type change
+//                                      request: operation, service, resulting error code),
 //                                      <service>.log (output of services started by the stand-in).
 //   not-elevated                       marker: this user is not an administrator. The process counts as
 //                                      not elevated and opening a service for anything beyond querying

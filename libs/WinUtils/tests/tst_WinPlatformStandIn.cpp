@@ -251,6 +251,11 @@ TEST_F(StandInTest, ServiceStartsStopsAndReportsItsState)
     // Stopped services can be started again.
     ASSERT_TRUE(startService(service));
     EXPECT_EQ(stateOf(u"Corvo-Test"), ServiceState::Running);
+
+    // Every request is on record with its outcome, under the name it was opened with.
+    EXPECT_EQ(readText(m_root / "logs" / "service-control.log"),
+              "start\tcorvo-test\t0\nstart\tcorvo-test\t1056\nstop\tcorvo-test\t0\nstop\tcorvo-test\t1062\n"
+              "start\tcorvo-test\t0\n");
 }
 
 TEST_F(StandInTest, ServiceStartFailuresCarryWindowsErrors)

@@ -39,6 +39,15 @@ bool fail(ErrorCode code)
     return false;
 }
 
+// Every control request and its outcome, one line each ("start<TAB>name<TAB>error code"), so tests and
+// developers can see what the program asked for and how often.
+bool audited(const char* operation, const std::string& serviceName, bool ok)
+{
+    appendLine(systemRoot() / "logs" / "service-control.log",
+               std::string(operation) + "\t" + serviceName + "\t" + std::to_string(ok ? Error::Success : lastError()));
+    return ok;
+}
+
 // The service behind a handle, checked for the right the operation needs.
 const HandleData* serviceHandle(const ServiceHandle& handle, std::uint32_t neededRight, ErrorCode& error)
 {
@@ -155,7 +164,9 @@ void localFree(void* memory)
     std::free(memory);
 }
 
-bool startService(const ServiceHandle& service)
+namespace {
+
+bool startServiceUnaudited(const ServiceHandle& service)
 {
     ErrorCode error = Error::Success;
     const auto* data = serviceHandle(service, ServiceAccess::Start, error);
@@ -184,7 +195,7 @@ bool startService(const ServiceHandle& service)
     return true;
 }
 
-bool stopService(const ServiceHandle& service)
+bool stopServiceUnaudited(const ServiceHandle& service)
 {
     ErrorCode error = Error::Success;
     const auto* data = serviceHandle(service, ServiceAccess::Stop, error);
@@ -207,7 +218,7 @@ bool stopService(const ServiceHandle& service)
     return true;
 }
 
-bool changeServiceStartType(const ServiceHandle& service, std::uint32_t startType)
+bool changeServiceStartTypeUnaudited(const ServiceHandle& service, std::uint32_t startType)
 {
     ErrorCode error = Error::Success;
     const auto* data = serviceHandle(service, ServiceAccess::ChangeConfig, error);
@@ -225,6 +236,30 @@ bool changeServiceStartType(const ServiceHandle& service, std::uint32_t startTyp
         return fail(written);
     setLastError(Error::Success);
     return true;
+}
+
+} // namespace
+
+
+bool startService(const ServiceHandle& service)
+{
+    const auto* data = static_cast<const HandleData*>(service.native());
+    return audited("start", data ? data->serviceName : std::string(), startServiceUnaudited(service));
+}
+
+bool stopService(const ServiceHandle& service)
+{
+    const auto* data = static_cast<const HandleData*>(service.native());
+    return audited("stop", data ? data->serviceName : std::string(), stopServiceUnaudited(service));
+}
+
+bool changeServiceStartType(const ServiceHandle& service, std::uint32_t startType)
+{
+    const auto* data = static_cast<const HandleData*>(service.native());
+    return audited(startType == StartType::Automatic ? "set-automatic"
+                       : startType == StartType::Demand ? "set-manual"
+                                                        : "set-start-type",
+                   data ? data->serviceName : std::string(), changeServiceStartTypeUnaudited(service, startType));
 }
 
 } // namespace WinPlatform
