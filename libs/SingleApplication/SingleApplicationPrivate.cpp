@@ -281,8 +281,11 @@ bool SingleApplicationPrivate::connectToPrimary(int timeout)
 {
     QElapsedTimer timer;
     timer.start();
-    for (;;) {
-        randomPause();
+    // The pause spreads out retries of many newcomers; the first attempt goes out at once, since the
+    // start-up pause has already spread them.
+    for (bool retry = false;; retry = true) {
+        if (retry)
+            randomPause();
         if (m_socket->state() != QLocalSocket::ConnectingState)
             m_socket->connectToServer(m_blockName, QIODevice::ReadWrite);
         if (m_socket->state() == QLocalSocket::ConnectingState) {

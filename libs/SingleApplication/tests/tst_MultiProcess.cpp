@@ -309,6 +309,28 @@ private slots:
         QVERIFY(second.quit());
     }
 
+    void startWaitsWhileAnotherHoldsTheLock()
+    {
+        // This process plays an instance in the middle of taking its role: block created, lock held.
+        TempPathOverride tempPath(dir());
+        QSharedMemory holder;
+        BlockLock lock(holder, programBlockName());
+        QVERIFY(lock.lockForSetup());
+        holder.setKey(programBlockName());
+        QVERIFY(holder.create(sizeof(InstanceBlock)));
+        QVERIFY(lock.lock());
+        static_cast<InstanceBlock*>(holder.data())->reset();
+
+        Probe probe(dir());
+        probe.start();
+        QVERIFY(!probe.waitForPrimary(1500));
+        QVERIFY(!probe.finished());
+
+        QVERIFY(lock.unlock());
+        QVERIFY2(probe.waitForPrimary(), qPrintable(probe.errorOutput()));
+        QVERIFY(probe.quit());
+    }
+
     void inconsistentBlockIsResetAfterFiveSeconds()
     {
         // A block whose checksum never matches, as left by a process that died while writing it.
