@@ -2,7 +2,9 @@
 
 #include <QFile>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <WinUtils/Platform/System.h>
+#else
 #include <cerrno>
 #include <pwd.h>
 #include <signal.h>
@@ -16,7 +18,8 @@ namespace SingleApp {
 
 QString currentUserName()
 {
-    // The account name from the platform layer belongs here once it offers one.
+    if (const auto name = WinPlatform::currentUserName())
+        return QString::fromStdU16String(*name);
     return qEnvironmentVariable("USERNAME");
 }
 

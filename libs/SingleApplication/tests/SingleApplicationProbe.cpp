@@ -34,6 +34,11 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     });
 
+    QObject::connect(&app, &SingleApplication::receivedMessage, [](quint32 instance, const QByteArray& message) {
+        std::printf("MESSAGE %u %s\n", instance, message.toHex().constData());
+        std::fflush(stdout);
+    });
+
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input] {
         char buffer[256];

@@ -83,6 +83,15 @@ public:
     qint64 processId() const { return m_process.processId(); }
     bool isPrimary() const { return m_output.startsWith("PRIMARY "); }
     int startedCount() const { return m_output.count("STARTED\n"); }
+    QStringList messages() const
+    {
+        QStringList result;
+        for (const QByteArray& line : m_output.split('\n')) {
+            if (line.startsWith("MESSAGE "))
+                result.append(QString::fromLatin1(line.mid(8)));
+        }
+        return result;
+    }
     bool finished() const { return m_process.state() == QProcess::NotRunning; }
 
     bool waitForPrimary(int timeoutMs = ProcessTimeoutMs)
@@ -382,30 +391,41 @@ private slots:
         QTest::addColumn<QList<int>>("acksAfterPiece");
         QTest::addColumn<bool>("closedByPrimary");
         QTest::addColumn<int>("announcements");
+        QTest::addColumn<QStringList>("messages"); // "<instance> <hex>"
 
         const QByteArray name = programBlockName().toLatin1();
         const QByteArray valid = initBytes(name, 1, 0);
         const QByteArray header = headerBytes(static_cast<quint64>(valid.size()));
 
-        QTest::newRow("valid announcement") << PieceList{header, valid} << QList<int>{1, 2} << false << 1;
+        QTest::newRow("valid announcement") << PieceList{header, valid} << QList<int>{1, 2} << false << 1 << QStringList();
         QTest::newRow("header and frame in pieces")
             << PieceList{header.left(3), header.mid(3), valid.left(20), valid.mid(20)} << QList<int>{0, 1, 1, 2}
-            << false << 1;
-        QTest::newRow("header and frame in one write") << PieceList{header + valid} << QList<int>{2} << false << 1;
+            << false << 1 << QStringList();
+        QTest::newRow("header and frame in one write") << PieceList{header + valid} << QList<int>{2} << false << 1 << QStringList();
         QTest::newRow("secondary start without notification")
-            << PieceList{header, initBytes(name, 2, 3)} << QList<int>{1, 2} << false << 0;
+            << PieceList{header, initBytes(name, 2, 3)} << QList<int>{1, 2} << false << 0 << QStringList();
 
         QByteArray otherName = name;
         otherName[0] = otherName[0] == 'A' ? 'B' : 'A';
-        QTest::newRow("wrong name") << PieceList{header, initBytes(otherName, 1, 0)} << QList<int>{1, 1} << true << 0;
+        QTest::newRow("wrong name") << PieceList{header, initBytes(otherName, 1, 0)} << QList<int>{1, 1} << true << 0 << QStringList();
         QTest::newRow("name cut short") << PieceList{headerBytes(54), initBytes(name.left(43), 1, 0)}
-                                        << QList<int>{1, 1} << true << 0;
+                                        << QList<int>{1, 1} << true << 0 << QStringList();
         QTest::newRow("wrong checksum") << PieceList{header, initBytes(name, 1, 0, 0x0100)} << QList<int>{1, 1}
-                                        << true << 0;
+                                        << true << 0 << QStringList();
         QTest::newRow("truncated stream") << PieceList{headerBytes(10), valid.left(10)} << QList<int>{1, 1} << true
-                                          << 0;
+                                          << 0 << QStringList();
+        const QByteArray secondary = initBytes(name, 2, 3);
+        QTest::newRow("message after announcement")
+            << PieceList{header, secondary, headerBytes(5), "hello"} << QList<int>{1, 2, 3, 4} << false << 0
+            << QStringList{"3 68656c6c6f"};
+        QTest::newRow("message in pieces, then an empty one")
+            << PieceList{header + secondary, headerBytes(5) + "he", "llo", headerBytes(0)} << QList<int>{2, 3, 4, 6}
+            << false << 0 << QStringList{"3 68656c6c6f", "3 "};
+        QTest::newRow("message longer than allowed")
+            << PieceList{header + secondary, headerBytes(quint64(1) << 40)} << QList<int>{2, 2} << true << 0
+            << QStringList();
         QTest::newRow("length no init frame can have")
-            << PieceList{headerBytes(quint64(1) << 40), valid} << QList<int>{0, 0} << true << 0;
+            << PieceList{headerBytes(quint64(1) << 40), valid} << QList<int>{0, 0} << true << 0 << QStringList();
     }
 
     void rawPeer()
@@ -414,6 +434,7 @@ private slots:
         QFETCH(QList<int>, acksAfterPiece);
         QFETCH(bool, closedByPrimary);
         QFETCH(int, announcements);
+        QFETCH(QStringList, messages);
 
         Probe primary(dir());
         primary.start();
@@ -447,6 +468,7 @@ private slots:
 
         QTest::qWait(100);
         QCOMPARE(primary.startedCount(), announcements);
+        QCOMPARE(primary.messages(), messages);
         verifyPrimaryServes(primary, dir(), announcements);
         QVERIFY(primary.quit());
         QCOMPARE(primary.exitCode(), 0);
