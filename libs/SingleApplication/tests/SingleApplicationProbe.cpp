@@ -1,7 +1,8 @@
 // Stands in for the program in the multi-process tests and the benchmark: same identity and guard
 // arguments as the program's start-up. As primary it prints "PRIMARY <pid>" and one "STARTED" line per
 // announced instance, and ends in order when its standard input closes or reads "quit".
-// PROBE_APP_VERSION overrides the application version.
+// PROBE_APP_VERSION overrides the application version; PROBE_SECONDARY_ALLOWED=1 allows secondaries and
+// PROBE_MODE=<flags> replaces the guard mode, for the paths the program itself does not take.
 
 #include <SingleApplication/SingleApplication.h>
 
@@ -21,11 +22,14 @@ int main(int argc, char** argv)
                                                 ? qEnvironmentVariable("PROBE_APP_VERSION")
                                                 : QStringLiteral("4.0.0.0"));
 
-    SingleApplication app(argc, argv, false,
-                          SingleApplication::SystemScope | SingleApplication::IgnoreAppVersion
-                              | SingleApplication::IgnoreAppPath,
-                          1000, QString());
+    SingleApplication::GuardMode mode = SingleApplication::SystemScope | SingleApplication::IgnoreAppVersion
+                                        | SingleApplication::IgnoreAppPath;
+    if (qEnvironmentVariableIsSet("PROBE_MODE"))
+        mode = SingleApplication::GuardMode(qEnvironmentVariableIntValue("PROBE_MODE"));
+    SingleApplication app(argc, argv, qEnvironmentVariableIntValue("PROBE_SECONDARY_ALLOWED") == 1, mode, 1000,
+                          QString());
 
+    // Only the primary gets here with the program's arguments; an allowed secondary prints the same.
     std::printf("PRIMARY %lld\n", static_cast<long long>(QCoreApplication::applicationPid()));
     std::fflush(stdout);
 

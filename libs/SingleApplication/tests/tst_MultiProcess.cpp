@@ -6,6 +6,7 @@
 #include <SingleApplication/BlockName.h>
 #include <SingleApplication/InstanceBlock.h>
 #include <SingleApplication/ProcessIdentity.h>
+#include <SingleApplication/SingleApplication.h>
 
 #include <QDir>
 #include <QFile>
@@ -57,9 +58,11 @@ class Probe
 {
 public:
     Probe(const QString& tempDir, const QString& program = QStringLiteral(PROBE_PATH),
-          const QString& appVersion = QString())
+          const QString& appVersion = QString(), const QStringList& extraEnvironment = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& assignment : extraEnvironment)
+            environment.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
         environment.insert(QStringLiteral("TMPDIR"), tempDir);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         if (!appVersion.isEmpty())
@@ -383,6 +386,40 @@ private slots:
         QVERIFY(!copy.isPrimary());
         QVERIFY(primary.waitForStartedCount(1));
         QVERIFY(primary.quit());
+    }
+
+    void allowedSecondariesLeaveThePrimaryInPlace()
+    {
+        // Not the program's configuration: secondaries allowed and announced.
+        const QStringList secondaryMode{QStringLiteral("PROBE_SECONDARY_ALLOWED=1"),
+                                        QStringLiteral("PROBE_MODE=%1").arg(int(SingleApplication::SystemScope
+                                                                                | SingleApplication::NotifySecondary
+                                                                                | SingleApplication::IgnoreAppPath
+                                                                                | SingleApplication::IgnoreAppVersion))};
+        Probe primary(dir(), QStringLiteral(PROBE_PATH), QString(), secondaryMode);
+        primary.start();
+        QVERIFY(primary.waitForPrimary());
+
+        Probe first(dir(), QStringLiteral(PROBE_PATH), QString(), secondaryMode);
+        first.start();
+        QVERIFY(first.waitForPrimary()); // its constructor returned: it runs
+        QVERIFY(primary.waitForStartedCount(1));
+        Probe second(dir(), QStringLiteral(PROBE_PATH), QString(), secondaryMode);
+        second.start();
+        QVERIFY(second.waitForPrimary());
+        QVERIFY(primary.waitForStartedCount(2));
+
+        QVERIFY(first.quit());
+        QCOMPARE(first.exitCode(), 0);
+        const auto block = readBlock(dir());
+        QVERIFY(block);
+        QCOMPARE(block->secondaryCount, 2u);
+        QCOMPARE(block->primaryRunning, quint8(1));
+        QCOMPARE(block->primaryProcessId, primary.processId());
+
+        QVERIFY(primary.quit());
+        QVERIFY(second.quit());
+        QCOMPARE(primary.startedCount(), 2);
     }
 
     void rawPeer_data()
