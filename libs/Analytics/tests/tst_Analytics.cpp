@@ -75,6 +75,16 @@ int countLines(const std::vector<std::string>& lines, std::initializer_list<std:
     }));
 }
 
+// Entry records of a function: the function's name and no text.
+int countEntries(const std::vector<std::string>& lines, const std::string& module, const std::string& function)
+{
+    const std::string where = "[::" + function + ":";
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find("[" + module) != std::string::npos && line.find(where) != std::string::npos
+               && line.ends_with("]  ");
+    }));
+}
+
 // A URL on which nothing listens.
 QString closedPortUrl()
 {
@@ -235,18 +245,22 @@ private slots:
         send(m_server->url("/a"), 2);
 
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
-        QCOMPARE(m_server->requests[0].path, QByteArray("/a")); // distinct URLs in key order
-        QCOMPARE(idsOf(m_server->requests[0].body), QList<int>({1, 2}));
-        QCOMPARE(m_server->requests[1].path, QByteArray("/b"));
-        QCOMPARE(idsOf(m_server->requests[1].body), QList<int>({10, 11}));
+        QMap<QByteArray, QList<int>> byPath;
+        for (const TestHttpRequest& request : std::as_const(m_server->requests))
+            byPath.insert(request.path, idsOf(request.body));
+        QCOMPARE(byPath, (QMap<QByteArray, QList<int>>{{"/a", {1, 2}}, {"/b", {10, 11}}}));
 
-        // Both were sent by the same processing pass.
-        std::vector<std::string> lines = LogCapture::take();
-        const auto first = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.find("Sending 2 events") != std::string::npos; });
-        QVERIFY(first != lines.end());
-        const auto second = std::find_if(first + 1, lines.end(), [](const std::string& l) { return l.find("Sending 2 events") != std::string::npos; });
-        QVERIFY(second != lines.end());
-        QCOMPARE(countLines(std::vector<std::string>(first, second), {"[::processEvents:"}), 0);
+        // Both were sent by the same processing pass, in URL order.
+        const std::vector<std::string> lines = LogCapture::take();
+        const auto sendingTo = [&](const QString& url) {
+            const std::string text = "Sending 2 events to \"" + url.toStdString() + "\"";
+            return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+        };
+        const auto first = sendingTo(m_server->url("/a"));
+        const auto second = sendingTo(m_server->url("/b"));
+        QVERIFY(first != lines.end() && second != lines.end());
+        QVERIFY(first < second);
+        QCOMPARE(countEntries(std::vector<std::string>(first, second), "Analytics", "processEvents"), 0);
     }
 
     void failedBatchIsResentWithNewerEvents()
@@ -328,8 +342,12 @@ private slots:
         QCOMPARE(m_analytics->queuedCount(), 3);
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 1, 5000);
         QCOMPARE(idsOf(m_server->requests[0].body), QList<int>({1, 2}));
-        QCOMPARE(countLines(LogCapture::lines(), {"[::send:"}), 0);
-        QCOMPARE(countLines(LogCapture::lines(), {"[Analytics", "[::processEvents:"}), 1);
+        const std::vector<std::string> lines = LogCapture::lines();
+        QCOMPARE(countEntries(lines, "Analytics", "send"), 0);
+        const std::string sending = "Sending 2 events to \"" + m_server->url().toStdString() + "\"";
+        const auto sent = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(sending) != std::string::npos; });
+        QVERIFY(sent != lines.end());
+        QCOMPARE(countEntries(std::vector<std::string>(lines.begin(), sent), "Analytics", "processEvents"), 1);
     }
 
     void firstStartLogsNoSettings()
@@ -344,7 +362,7 @@ private slots:
         startAnalytics(150);
         QVERIFY(m_analytics->isProcessing());
         QTRY_VERIFY_WITH_TIMEOUT(!m_analytics->isProcessing(), 2000);
-        QCOMPARE(countLines(LogCapture::lines(), {"[::processEvents:"}), 1);
+        QCOMPARE(countEntries(LogCapture::lines(), "Analytics", "processEvents"), 1);
 
         send(m_server->url(), 1);
         QVERIFY(m_analytics->isProcessing());
@@ -364,7 +382,7 @@ private slots:
         QTest::qWait(2500);
 
         const auto lines = LogCapture::take();
-        QCOMPARE(countLines(lines, {"[Analytics", "[::save:"}), 1);
+        QCOMPARE(countEntries(lines, "Analytics", "save"), 1);
         QCOMPARE(countLines(lines, {"set(\"Analytics\""}), 1);
         const auto stored = m_settings->get(Settings::Field::Analytics);
         QVERIFY(stored);
@@ -375,8 +393,9 @@ private slots:
 
     void settingsFileHoldsQueueInDocumentedLayout()
     {
-        const QString unreachableA = closedPortUrl().replace("/tickets", "/a");
-        const QString unreachableB = closedPortUrl().replace("/tickets", "/b-ü");
+        const QString unreachable = closedPortUrl();
+        const QString unreachableA = QString(unreachable).replace("/tickets", "/a");
+        const QString unreachableB = QString(unreachable).replace("/tickets", "/b-ü");
         startAnalytics(60000);
         send(unreachableB, 20);
         send(unreachableA, 10);
@@ -393,7 +412,11 @@ private slots:
             {unreachableB, QJsonObject{{"id", 20}}},
             {unreachableB, QJsonObject{{"id", 21}}},
         };
-        QCOMPARE(decoded, expected);
+        QCOMPARE(decoded.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            QCOMPARE(decoded[i].first, expected[i].first);
+            QCOMPARE(decoded[i].second, expected[i].second);
+        }
     }
 
     void corruptedFieldLoadsEmpty_data()

@@ -130,10 +130,13 @@ private slots:
 
     void equalityAcrossTypes()
     {
-        const ZezadeEvent zezade;
-        const OtherEvent other;
+        const ZezadeEvent zezadeEvent;
+        const OtherEvent otherEvent;
+        const AbstractEvent& zezade = zezadeEvent;
+        const AbstractEvent& other = otherEvent;
         QVERIFY(!(zezade == other));
         QVERIFY(!(other == zezade));
+        QVERIFY(zezade == zezade);
     }
 
     void collectorUrlIgnoresEnvironment()
