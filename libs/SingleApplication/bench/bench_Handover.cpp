@@ -146,7 +146,9 @@ int main(int argc, char** argv)
 
     const Summary h = summarize(handover);
     print("second start to instanceStarted:", h, handover.size());
-    print("bare process start and exit (baseline):", summarize(bare), bare.size());
+    const Summary b = summarize(bare);
+    print("bare process start and exit (baseline):", b, bare.size());
+    std::printf("median handover minus median bare start: %.2f ms\n", h.median - b.median);
     std::printf("failed runs: %d\n", failures);
     std::printf("target: median under %.0f ms: %s\n", TargetMs, h.median < TargetMs ? "met" : "NOT met");
     return failures == 0 ? 0 : 1;
