@@ -1,8 +1,69 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
+import QtGraphicalEffects 1.15
+import corvo 1.0
+import UtilsQt 1.0
+import components 1.0
+import globals 1.0
+import popups 1.0
+import screens 1.0
+import widgets 1.0
 
-Window {
+ApplicationWindow {
     id: root
+
+    readonly property alias popupView: popupView
+    readonly property alias mainScreen: mainScreen
+    readonly property alias homeScreen: homeScreen
+    readonly property alias loadingScreen: loadingScreen
+    readonly property alias topBar: topBar
+    readonly property alias tray: tray
+    readonly property string screenState: screens.state
+
+    // Close quits (instead of hiding to the tray) when CRV_IMMEDIATE_CLOSE says so, or while the backend
+    // is not initialised: a window stuck on the loading screen should not linger in the tray.
+    readonly property bool immediateClose: internal.immediateCloseRequested || !BackendInterface.isInitialized
+
+    // How the program ends; replaceable so that tests can observe it.
+    property var quitAction: function() { Qt.quit() }
+
+    function goToMainScreen() {
+        screens.state = "MAIN_SCREEN"
+    }
+
+    function goToHomeScreen() {
+        screens.state = "HOME_SCREEN"
+    }
+
+    function closeWindow() {
+        if (root.immediateClose) {
+            root.quitAction()
+            return
+        }
+        root.hide()
+        tray.notifyTrayMinimized(CTray.ByWindowClose)
+    }
+
+    function showAndActivate() {
+        root.show()
+        root.raise()
+        root.requestActivate()
+    }
+
+    QtObject {
+        id: internal
+
+        readonly property bool immediateCloseRequested:
+            ["yes", "true", "y", "1"].indexOf(QmlUtils.getEnvironmentVariable("CRV_IMMEDIATE_CLOSE").toLowerCase()) >= 0
+
+        readonly property var vpnStatus: BackendInterface.vpnStatus
+
+        // Loading covers everything while the backend is not initialised or the service reports an
+        // error the user did not cause (a missing or outdated location list).
+        readonly property bool loadingCondition: !BackendInterface.isInitialized
+                                                 || (vpnStatus.error.code !== 0 && !vpnStatus.error.isUserInitiated)
+    }
 
     width: 800
     height: 600
@@ -10,8 +71,120 @@ Window {
     maximumWidth: 800
     minimumHeight: 600
     maximumHeight: 600
-    flags: Qt.FramelessWindowHint | Qt.Window
-    color: "#1D1C21"
+    flags: Qt.Window | Qt.FramelessWindowHint
+    color: "transparent"
+    title: Qt.application.name
     visible: !isTrayMinimizedSet
-    title: "CorvoVPN"
+
+    onWidthChanged: console.log("main width changed", width)
+    onHeightChanged: console.log("main height changed", height)
+
+    Component.onCompleted: {
+        if (!root.visible)
+            tray.notifyTrayMinimized(CTray.ByAppStartup)
+    }
+
+    CWindowDragArea {
+        anchors.fill: parent
+        z: -1
+    }
+
+    Item {
+        id: scene
+        anchors.fill: parent
+        layer.enabled: true
+        layer.effect: OpacityMask {
+            maskSource: Rectangle {
+                width: scene.width
+                height: scene.height
+                radius: 10
+            }
+        }
+
+        Item {
+            id: screens
+            anchors.fill: parent
+            state: "MAIN_SCREEN"
+
+            states: [
+                State {
+                    name: "MAIN_SCREEN"
+                    PropertyChanges { target: homeScreen; visible: false }
+                },
+                State {
+                    name: "HOME_SCREEN"
+                    PropertyChanges { target: mainScreen; visible: false }
+                }
+            ]
+
+            CMainScreen {
+                id: mainScreen
+                objectName: "MainScreen"
+                anchors.fill: parent
+            }
+
+            CHomeScreen {
+                id: homeScreen
+                objectName: "HomeScreen"
+                anchors.fill: parent
+            }
+        }
+
+        CLoadingScreen {
+            id: loadingScreen
+            objectName: "LoadingScreen"
+            anchors.fill: parent
+            loadingCondition: internal.loadingCondition
+        }
+
+        CTopBar {
+            id: topBar
+            objectName: "TopBar"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            width: 400
+            height: 48
+            onCloseButtonClicked: root.closeWindow()
+            onMinimizeButtonClicked: root.showMinimized()
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 10
+            color: "transparent"
+            border.width: 1
+            border.color: "#66757575"
+        }
+
+        CPopupView {
+            id: popupView
+            anchors.fill: parent
+        }
+    }
+
+    CTray {
+        id: tray
+        canDisconnectVpn: internal.vpnStatus.state === VCT.State.Connected
+                          || internal.vpnStatus.state === VCT.State.Connecting
+                          || internal.vpnStatus.state === VCT.State.Reconnecting
+
+        onOpenAppRequested: {
+            console.log("Main::openAppRequested")
+            root.showAndActivate()
+        }
+        onAboutRequested: {
+            console.log("Main::aboutRequested")
+            root.goToMainScreen()
+            mainScreen.aboutPopup.show()
+            root.showAndActivate()
+        }
+        onDisconnectRequested: {
+            console.log("Main::disconnectRequested")
+            BackendInterface.targetLocation = ""
+        }
+        onQuitRequested: {
+            console.log("Main::quitRequested")
+            root.quitAction()
+        }
+    }
 }

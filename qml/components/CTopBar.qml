@@ -1,0 +1,30 @@
+import QtQuick 2.15
+import widgets 1.0
+
+Item {
+    id: root
+
+    signal closeButtonClicked()
+    signal minimizeButtonClicked()
+
+    implicitWidth: 400
+    implicitHeight: 48
+
+    Row {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        layoutDirection: Qt.RightToLeft
+
+        CTopBarButton {
+            objectName: "CloseButton"
+            source: "qrc:/StatusBarClose.png"
+            onClicked: root.closeButtonClicked()
+        }
+
+        CTopBarButton {
+            objectName: "MinimizeButton"
+            source: "qrc:/StatusBarMinimize.png"
+            onClicked: root.minimizeButtonClicked()
+        }
+    }
+}

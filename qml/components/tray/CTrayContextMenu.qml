@@ -1,0 +1,110 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+import UtilsQt 1.0
+import globals 1.0
+
+Window {
+    id: root
+
+    property bool canDisconnectVpn: false
+
+    signal openAppRequested()
+    signal disconnectRequested()
+    signal aboutRequested()
+    signal quitRequested()
+
+    function showMenu() {
+        console.log("TrayMenu::show")
+        // The bottom-right corner goes to the cursor, but never off the top-left of the screen.
+        const cursor = QmlUtils.cursorPosition()
+        root.x = Math.max(0, cursor.x - root.width)
+        root.y = Math.max(0, cursor.y - root.height)
+        console.log("TrayMenu::assignPosition", root.x, root.y, root.width, root.height)
+        root.show()
+        root.raise()
+        // Windows needs the activation for the focus-out below; on X11 a popup takes the input by itself
+        // and activating a window that is not mapped yet is an error.
+        if (Qt.platform.os === "windows")
+            root.requestActivate()
+        focusItem.forceActiveFocus()
+    }
+
+    function hideMenu() {
+        console.log("TrayMenu::hide")
+        root.hide()
+    }
+
+    flags: Qt.FramelessWindowHint | Qt.Popup | Qt.WindowStaysOnTopHint
+    color: "transparent"
+    width: 238
+    height: entries.height
+    visible: false
+
+    onVisibleChanged: console.log("TrayMenu::visibleChanged", visible)
+    onActiveFocusItemChanged: {
+        if (root.visible && !root.activeFocusItem) {
+            console.log("TrayMenu::focusItemChanged")
+            root.hideMenu()
+        }
+    }
+    Component.onCompleted: console.log("TrayMenu::completed")
+    Component.onDestruction: console.log("TrayMenu::destroyed")
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 4
+        color: "#2C2C2C"
+    }
+
+    Item {
+        id: focusItem
+        objectName: "TrayFocusItem"
+        focus: true
+    }
+
+    Column {
+        id: entries
+        width: root.width
+
+        CTrayMenuOption {
+            objectName: "TrayOpenApp"
+            text: CGlobals.translate("Open app")
+            onClicked: {
+                root.openAppRequested()
+                root.hideMenu()
+            }
+        }
+
+        CTrayMenuOptionDivider {}
+
+        CTrayMenuOption {
+            objectName: "TrayDisconnect"
+            text: CGlobals.translate("Disconnect")
+            enabled: root.canDisconnectVpn
+            onClicked: {
+                root.disconnectRequested()
+                root.hideMenu()
+            }
+        }
+
+        CTrayMenuOptionDivider {}
+
+        CTrayMenuOption {
+            objectName: "TrayAbout"
+            text: CGlobals.translate("About...")
+            onClicked: {
+                root.aboutRequested()
+                root.hideMenu()
+            }
+        }
+
+        CTrayMenuOption {
+            objectName: "TrayQuit"
+            text: CGlobals.translate("Quit")
+            onClicked: {
+                root.hideMenu()
+                root.quitRequested()
+            }
+        }
+    }
+}

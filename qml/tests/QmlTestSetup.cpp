@@ -1,0 +1,78 @@
+#include "QmlTestSetup.h"
+
+#include "VctMock.h"
+
+#include <PopupManager/PopupManager.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSettings>
+#include <QUrl>
+
+QmlTestSetup::QmlTestSetup()
+{
+    // The tray remembers its balloons in the user's settings; keep the tests out of the real profile.
+    qputenv("XDG_CONFIG_HOME", m_profile.path().toLocal8Bit());
+}
+
+void QmlTestSetup::applicationAvailable()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("CorvoVPN"));
+    QCoreApplication::setApplicationName(QStringLiteral("CorvoVPN"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("4.0.0.0"));
+}
+
+void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
+{
+    engine->addImportPath(QStringLiteral("qrc:/"));
+    engine->addImportPath(QStringLiteral("qrc:/mocks"));
+    engine->rootContext()->setContextProperty(QStringLiteral("isTrayMinimizedSet"), false);
+
+    PopupManager::registerTypes();
+    qmlRegisterUncreatableMetaObject(VctMock::staticMetaObject, "corvo", 1, 0, "VCT",
+                                     QStringLiteral("This is a namespace only"));
+    for (const char* name : {"BackendInterface", "StartupManager", "BuildDetails", "CountryNameProvider"})
+        qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/mocks/%1.qml").arg(QLatin1String(name))), "corvo", 1, 0, name);
+
+    qmlRegisterSingletonType<TestSupport>("CorvoTest", 1, 0, "TestSupport",
+                                          [](QQmlEngine* e, QJSEngine*) -> QObject* { return new TestSupport(e); });
+}
+
+TestSupport::TestSupport(QQmlEngine* engine)
+    : m_engine(engine)
+{
+}
+
+void TestSupport::setTrayMinimizedSet(bool value)
+{
+    m_engine->rootContext()->setContextProperty(QStringLiteral("isTrayMinimizedSet"), value);
+}
+
+QString TestSupport::screenshotDir() const
+{
+    const QString dir = qEnvironmentVariable("CORVO_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        QDir().mkpath(dir);
+    return dir;
+}
+
+bool TestSupport::makePath(const QString& path) const
+{
+    return QDir().mkpath(path);
+}
+
+void TestSupport::clearSettings() const
+{
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+}
+
+QVariant TestSupport::settingsValue(const QString& key) const
+{
+    QSettings settings;
+    settings.sync();
+    return settings.value(key);
+}
