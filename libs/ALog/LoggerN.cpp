@@ -9,6 +9,10 @@
 
 namespace ALog {
 
+namespace {
+thread_local bool t_writing = false;
+} // namespace
+
 template<int N>
 LoggerN<N>::LoggerN()
     : m_startTime(Record::now())
@@ -31,12 +35,21 @@ void LoggerN<N>::write(Record& record)
     if (m_autoFlush.load(std::memory_order_relaxed))
         record.flags |= Record::Flush;
 
-    {
-        std::lock_guard lock(m_mutex);
-        if (!(record.flags & Record::NoWrite))
-            m_pipeline.write(empty, record);
-        if (record.flags & Record::Flush)
-            m_pipeline.flush();
+    // A record logged from inside the pipeline (a sink or renderer that logs, a Qt warning raised by a
+    // sink) would wait for the lock its own thread holds. It is dropped instead of hanging the thread.
+    if (!t_writing) {
+        t_writing = true;
+        try {
+            std::lock_guard lock(m_mutex);
+            if (!(record.flags & Record::NoWrite))
+                m_pipeline.write(empty, record);
+            if (record.flags & Record::Flush)
+                m_pipeline.flush();
+        } catch (...) {
+            t_writing = false;
+            throw;
+        }
+        t_writing = false;
     }
 
     if (!(record.flags & Record::ThrowByModule) && (record.flags & Record::Throw))

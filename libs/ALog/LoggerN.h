@@ -36,6 +36,7 @@ public:
 
     // Stamps the record, writes it (unless NoWrite), flushes on Flush or auto-flush, then throws
     // std::runtime_error(message) for Throw unless ThrowByModule leaves that to the module logger.
+    // A record written from inside the pipeline on the same thread is dropped (it would deadlock).
     void write(Record& record);
 
 private:

@@ -24,6 +24,9 @@
 #include <QString>
 
 class QByteArray;
+class QLatin1String;
+class QStringView;
+class QUrl;
 class QJsonArray;
 class QJsonObject;
 
@@ -50,7 +53,8 @@ concept Integer = std::integral<T> && !std::same_as<T, bool> && !std::same_as<T,
 
 template<typename T>
 concept StringLike = std::same_as<T, std::string> || std::same_as<T, std::string_view> || std::same_as<T, QString>
-                     || std::same_as<T, QByteArray> || std::same_as<T, const char*> || std::same_as<T, char*>;
+                     || std::same_as<T, QByteArray> || std::same_as<T, QLatin1String> || std::same_as<T, QStringView>
+                     || std::same_as<T, const char*> || std::same_as<T, char*>;
 
 template<typename T>
 concept JsonDocumentPart = std::same_as<T, QJsonArray> || std::same_as<T, QJsonObject>;
@@ -110,6 +114,24 @@ Record& operator<<(Record& record, const T& bytes)
     record.beginItem();
     Internal::appendByteArray(record, bytes);
     return record;
+}
+
+// Other Qt texts render like QString (QLatin1String would otherwise be ambiguous between QString and
+// QJsonValue); a URL as its text.
+template<typename T>
+    requires std::same_as<T, QLatin1String> || std::same_as<T, QStringView>
+Record& operator<<(Record& record, const T& text)
+{
+    if constexpr (std::same_as<T, QStringView>)
+        return record << text.toString();
+    else
+        return record << QString(text);
+}
+
+template<std::same_as<QUrl> T>
+Record& operator<<(Record& record, const T& url)
+{
+    return record << url.toString();
 }
 
 // Arrays and objects render as the JSON value holding them.

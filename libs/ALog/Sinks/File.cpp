@@ -43,7 +43,9 @@ bool File::open()
     if (!m_file) {
         if (!m_failureReported) {
             m_failureReported = true;
-            std::fprintf(stderr, "ALog: cannot open log file %s\n", m_path.string().c_str());
+            const std::u8string name = m_path.u8string();
+            std::fprintf(stderr, "ALog: cannot open log file %.*s\n", static_cast<int>(name.size()),
+                         reinterpret_cast<const char*>(name.data()));
         }
         return false;
     }

@@ -162,6 +162,7 @@ private slots:
     void loggerWriteFlushThrow_data();
     void loggerWriteFlushThrow();
     void loggerClampsEarlyTimestamps();
+    void recordFromInsideThePipelineIsDropped();
 
     void fileSinkCreatesFolderAndAppends();
     void fileSinkRotates();
@@ -525,6 +526,37 @@ void TestPipeline::loggerClampsEarlyTimestamps()
     const std::int64_t created = late.timestamp;
     logger.write(late);
     QCOMPARE(late.timestamp, created);
+}
+
+void TestPipeline::recordFromInsideThePipelineIsDropped()
+{
+    // A sink that logs while it writes: the nested record must neither deadlock nor recurse.
+    class LoggingSink : public RecordingSink
+    {
+    public:
+        explicit LoggingSink(ALog::Logger& logger) : m_logger(logger) {}
+        void write(const ALog::Buffer& buffer, const ALog::Record& record) override
+        {
+            RecordingSink::write(buffer, record);
+            ALog::Record nested = makeRecord(ALog::Warn, "Sink", "nested");
+            m_logger.write(nested);
+        }
+
+    private:
+        ALog::Logger& m_logger;
+    };
+
+    ALog::Logger logger;
+    auto sink = std::make_shared<LoggingSink>(logger);
+    logger.pipeline().sinks().clear();
+    logger.pipeline().sinks().add(sink);
+    logger.pipeline().setFormatter(std::make_shared<CountingFormatter>());
+
+    ALog::Record outer = makeRecord(ALog::Info, "M", "outer");
+    logger.write(outer);
+    ALog::Record second = makeRecord(ALog::Info, "M", "second");
+    logger.write(second);
+    QCOMPARE(sink->events, (std::vector<std::string>{"write:outer", "write:second"}));
 }
 
 void TestPipeline::fileSinkCreatesFolderAndAppends()

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
+#include <QUrl>
 #include <QtTest>
 
 #include <functional>
@@ -150,6 +151,9 @@ void TestRecord::renderers_data()
         "\"M\u00fcnchen\"");
     row("std::string is quoted", [](ALog::Record& r) { r << std::string("abc"); }, "\"abc\"");
     row("QString unquoted via bytes", [](ALog::Record& r) { r << QString("abc").toUtf8().constData(); }, "abc");
+    row("other Qt texts are quoted like QString",
+        [](ALog::Record& r) { r << QLatin1String("lat") << QStringView(u"view") << QUrl("https://example.org/a?b=1"); },
+        "\"lat\"\"view\"\"https://example.org/a?b=1\"");
     row("items are concatenated", [](ALog::Record& r) { r << "get(" << QString("key") << ")"; }, "get(\"key\")");
     row("bool", [](ALog::Record& r) { r << true << false; }, "truefalse");
     row("char", [](ALog::Record& r) { r << 'x'; }, "x");
