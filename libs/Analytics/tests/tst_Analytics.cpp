@@ -350,6 +350,21 @@ private slots:
         QCOMPARE(countEntries(std::vector<std::string>(lines.begin(), sent), "Analytics", "processEvents"), 1);
     }
 
+    void inFlightEventsArePersistedAtShutdown()
+    {
+        m_server->handler = [](const TestHttpRequest&) { return TestHttpResponse{200, "{}", "application/json", false}; };
+        startAnalytics(200);
+        send(m_server->url(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 1, 5000); // in flight, never answered
+        restartProgram();
+
+        m_server->handler = [](const TestHttpRequest&) { return TestHttpResponse{200, "{}"}; };
+        startAnalytics(200);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
+        QCOMPARE(idsOf(m_server->requests[1].body), QList<int>{1});
+        QTRY_COMPARE(m_analytics->queuedCount(), 0);
+    }
+
     void firstStartLogsNoSettings()
     {
         startAnalytics(60000);

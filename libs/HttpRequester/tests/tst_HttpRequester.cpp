@@ -179,14 +179,24 @@ private slots:
         QCOMPARE(m_server->requests.value(0).body, QByteArray("[2]"));
     }
 
-    void closedPortIsTransportError()
+    void unusableTargetIsTransportError_data()
     {
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         const quint16 port = probe.serverPort();
         probe.close();
 
-        const Result result = waitFor(m_requester->create(QString("https://localhost:%1/tickets").arg(port))->send());
+        QTest::addColumn<QString>("url");
+        QTest::newRow("closed port") << QString("https://localhost:%1/tickets").arg(port);
+        QTest::newRow("unsupported scheme") << QString("gopher://localhost/tickets");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("not a URL") << QString("::: no url :::");
+    }
+
+    void unusableTargetIsTransportError()
+    {
+        QFETCH(QString, url);
+        const Result result = waitFor(m_requester->create(url)->send());
         QVERIFY(!result.has_value());
         QCOMPARE(result.error().errorCode, HttpRequest::TransportError);
         QCOMPARE(result.error().httpStatusCode, 0u);
