@@ -26,10 +26,31 @@ CSubMenuBase {
         contentWidth: width
         contentHeight: content.height + 50
 
-        // Keep the part that is unfolding in view.
+        function scrollToEnd() {
+            contentY = Math.max(0, contentHeight - height)
+        }
+
+        // Keep the part that is unfolding in view. The last step of an animation may land after its
+        // running flag dropped, hence the extra scroll when an animation ends.
         onContentHeightChanged: {
             if (adminArea.animationRunning || serviceArea.animationRunning)
-                contentY = Math.max(0, contentHeight - height)
+                scrollToEnd()
+        }
+
+        Connections {
+            target: adminArea
+            function onAnimationRunningChanged() {
+                if (!adminArea.animationRunning)
+                    flickable.scrollToEnd()
+            }
+        }
+
+        Connections {
+            target: serviceArea
+            function onAnimationRunningChanged() {
+                if (!serviceArea.animationRunning)
+                    flickable.scrollToEnd()
+            }
         }
 
         Column {

@@ -192,6 +192,9 @@ TestCase {
 
     function test_mainScreenColoursAndScreenshots() {
         const main = createMain()
+        // Focus (and so the options menu) needs the window to be the active one, as a user's window is.
+        main.requestActivate()
+        tryCompare(main, "active", true, 5000)
         waitForRendering(main.contentItem)
         verify(main.loadingScreen.visible)
         save(main.contentItem, "loading-screen")
@@ -235,11 +238,8 @@ TestCase {
         save(main.contentItem, "settings-unfolded")
         main.mainScreen.popAllMenus()
 
-        // Focus (and so the options menu) needs the window to be the active one.
-        main.requestActivate()
-        tryCompare(main, "active", true, 5000)
         mouseClick(main.mainScreen.optionsButton)
-        verify(main.mainScreen.optionsList.visible)
+        verify(main.mainScreen.optionsList.visible, "focus: " + main.activeFocusItem)
         waitForRendering(main.contentItem)
         save(main.contentItem, "options-menu")
         main.mainScreen.forceActiveFocus()

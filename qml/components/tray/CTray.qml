@@ -53,22 +53,15 @@ Item {
         property bool isTrayAutostartMsgShown: false
     }
 
-    // Loads the picture into the pixmap cache synchronously, so that the tray icon has it when shown:
-    // a tray icon made visible before it has its picture complains of a missing icon.
-    Image {
-        visible: false
-        source: "qrc:/corvovpn-gui.png"
-    }
-
-    Timer {
-        interval: 0
-        running: true
-        onTriggered: icon.show()
+    // The picture is given once the icon exists: the Qt Widgets tray (Linux) drops a picture set at
+    // creation and then complains of a missing icon when shown.
+    Component.onCompleted: {
+        icon.icon.source = "qrc:/corvovpn-gui.png"
+        icon.show()
     }
 
     Platform.SystemTrayIcon {
         id: icon
-        icon.source: "qrc:/corvovpn-gui.png"
         tooltip: Qt.application.name
 
         onActivated: function(reason) {
