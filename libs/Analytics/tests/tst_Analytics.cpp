@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cstring>
@@ -194,7 +195,10 @@ class tst_Analytics : public QObject
 private slots:
     void initTestCase()
     {
-        QStandardPaths::setTestModeEnabled(true);
+        // A configuration folder of this run only: the settings file never touches the user's, and
+        // parallel runs do not share one.
+        QVERIFY(m_configHome.isValid());
+        qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
         LogCapture::install();
         QCOMPARE(m_pki.generate("Corvo Analytics Test CA"), QString());
         m_pki.trustInThisProcess();
@@ -406,6 +410,19 @@ private slots:
         QCOMPARE(reader.readInteger<quint64>(), quint64(2)); // the one write already holds both events
     }
 
+    // The save follows the first event of a burst; a steady stream of events must not postpone it forever.
+    void steadyStreamIsStillSaved()
+    {
+        const QString unreachable = closedPortUrl();
+        startAnalytics(60000);
+        LogCapture::take();
+        for (int id = 0; id < 15; ++id) {
+            send(unreachable, id);
+            QTest::qWait(200);
+        }
+        QVERIFY(countEntries(LogCapture::take(), "Analytics", "save") >= 1);
+    }
+
     void settingsFileHoldsQueueInDocumentedLayout()
     {
         const QString unreachable = closedPortUrl();
@@ -491,6 +508,7 @@ private:
         m_requester = std::make_unique<HttpRequester>("CORVO_VPN_WINDOWS_APPLICATION");
     }
 
+    QTemporaryDir m_configHome;
     TestPki m_pki;
     std::unique_ptr<TestHttpsServer> m_server;
     std::unique_ptr<Cryptor> m_cryptor;
