@@ -51,12 +51,23 @@ std::chrono::milliseconds HttpRequester::transferTimeout() const
 
 void HttpRequester::setTransferTimeout(std::chrono::milliseconds timeout)
 {
-    d->transferTimeout = timeout;
+    // Never "no time-out": a request that can hang forever keeps its caller's work in flight forever.
+    d->transferTimeout = timeout.count() > 0 ? timeout : defaultTransferTimeout;
 }
 
 QFuture<HttpRequest::Result> HttpRequester::request(const HttpRequestData& data)
 {
     LOG_DEBUG;
+
+    if (data.body && !data.body->isObject() && !data.body->isArray()) {
+        // A scalar body has no JSON document form; sending "{}" instead would lose the caller's data.
+        HttpRequest::ErrorDescription error{HttpRequest::TransportError, 0,
+                                            QStringLiteral("The request body must be a JSON object or array")};
+        LOG_WARN << "Request finished with error: " << error;
+        UtilsQt::Promise<HttpRequest::Result> promise;
+        promise.finish(std::unexpected(std::move(error)));
+        return promise.future();
+    }
 
     const QNetworkRequest networkRequest = data.toNetworkRequest();
     QNetworkReply* reply = nullptr;

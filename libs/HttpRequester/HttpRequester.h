@@ -34,7 +34,7 @@ public:
     QFuture<HttpRequest::Result> request(const HttpRequestData& data);
 
     std::chrono::milliseconds transferTimeout() const;
-    void setTransferTimeout(std::chrono::milliseconds timeout); // for later requests
+    void setTransferTimeout(std::chrono::milliseconds timeout); // for later requests; <= 0: the default
 
     // Raw body for the log: printable runs as they are, every other run as "[0A FF 00]".
     static QByteArray printableBody(const QByteArray& raw);

@@ -203,6 +203,19 @@ private slots:
         QVERIFY(!result.error().message.isEmpty());
     }
 
+    void scalarBodyIsRejectedUnsent()
+    {
+        auto request = m_requester->create(m_server->url());
+        HttpRequestData data = request->data();
+        data.body = QJsonValue("just a string");
+        const Result result = waitFor(m_requester->request(data));
+        QVERIFY(!result.has_value());
+        QCOMPARE(result.error().errorCode, HttpRequest::TransportError);
+        QCOMPARE(result.error().httpStatusCode, 0u);
+        QTest::qWait(100);
+        QVERIFY(m_server->requests.isEmpty());
+    }
+
     void unknownAuthorityIsTransportError()
     {
         TestHttpsServer impostor(m_untrusted.serverCertificate(), m_untrusted.serverKey());
@@ -216,6 +229,8 @@ private slots:
 
     void silentServerTimesOut()
     {
+        QCOMPARE(m_requester->transferTimeout(), std::chrono::milliseconds(30000));
+        m_requester->setTransferTimeout(std::chrono::milliseconds(0)); // never "no time-out"
         QCOMPARE(m_requester->transferTimeout(), std::chrono::milliseconds(30000));
         m_requester->setTransferTimeout(std::chrono::milliseconds(300));
         m_server->handler = [](const TestHttpRequest&) { return TestHttpResponse{200, {}, {}, false}; };
