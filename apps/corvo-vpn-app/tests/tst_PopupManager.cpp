@@ -1,5 +1,7 @@
 #include <PopupManager/PopupManager.h>
 
+#include <ALog/Testing/LogCapture.h>
+
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
@@ -44,6 +46,9 @@ class TestPopupManager : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase() { ALog::Testing::LogCapture::install(); }
+    void init() { ALog::Testing::LogCapture::clear(); }
+
     void queueing_data();
     void queueing();
 
@@ -52,6 +57,7 @@ private slots:
     void popupInfoValueSemantics();
     void queueTraceFormat();
     void qmlSeesPopupInfo();
+    void logLines();
 };
 
 void TestPopupManager::queueing_data()
@@ -183,6 +189,39 @@ void TestPopupManager::qmlSeesPopupInfo()
     QCOMPARE(mo.indexOfProperty("priority"), -1);
     QVERIFY(mo.indexOfMethod("empty()") >= 0);
     QVERIFY(mo.indexOfMethod("toString()") >= 0);
+}
+
+void TestPopupManager::logLines()
+{
+    using ALog::Testing::LogCapture;
+    auto lineWith = [](const std::vector<std::string>& lines, const std::string& text) -> std::string {
+        for (const std::string& line : lines) {
+            if (line.find(text) != std::string::npos)
+                return line;
+        }
+        return {};
+    };
+
+    {
+        PopupManager manager;
+        manager.show(manager.create("P1", "qrc:/p1.qml", 3));
+        manager.show(manager.create("P1", "qrc:/p1.qml", 7));
+        manager.close(manager.create("P1", ""));
+    }
+    const std::vector<std::string> lines = LogCapture::take();
+
+    const std::string shown = lineWith(lines, "Show popup PopupInfo(name: 'P1', priority: 3)");
+    QVERIFY2(!shown.empty(), "no debug line for show");
+    QVERIFY(shown.find("Debug") != std::string::npos);
+
+    const std::string ignored = lineWith(lines, "Existing popup ignored");
+    QVERIFY2(!ignored.empty(), "no warning for the duplicate");
+    QVERIFY(ignored.find("Warn") != std::string::npos);
+
+    QVERIFY(!lineWith(lines, "Close popup PopupInfo(name: 'P1', priority: 1)").empty());
+    QVERIFY(!lineWith(lines, "Popups queue: {Container; Size: 1; Data =").empty());
+    QVERIFY(!lineWith(lines, "Popups queue: {Container; Size: 0; No data}").empty());
+    QVERIFY(!lineWith(lines, "~PopupManager").empty());
 }
 
 QTEST_GUILESS_MAIN(TestPopupManager)

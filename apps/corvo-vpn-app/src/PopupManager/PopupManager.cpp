@@ -105,7 +105,7 @@ QString PopupManager::queueTrace() const
 
 void PopupManager::traceQueue() const
 {
-    LOG_VERB << "Popups queue:" << queueTrace().toUtf8().constData();
+    LOG_VERB << "Popups queue: " << queueTrace().toUtf8().constData();
 }
 
 void PopupManager::notifyActivePopup()
