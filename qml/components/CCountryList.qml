@@ -1,10 +1,11 @@
 import QtQuick 2.15
 import QtQml 2.15
+import UtilsQt 1.0
 import globals 1.0
 import widgets 1.0
 
-// The list of locations. Simple selection for now (the active location, else "US", else the first
-// row); the full selection rules with section headers land with the location-list work.
+// The list of locations and the one selected location. The selection is computed from
+// `allLocationsModel` only, so it survives tab switches and searches (which change `model`).
 ListView {
     id: root
 
@@ -13,49 +14,178 @@ ListView {
     property bool showSections: false
     property var allLocationsModel: null
 
+    // Shows `newModel`, with or without section headers. The model is cleared first so that a switch
+    // always rebuilds the sections with the header delegate that belongs to the new model.
+    function showModel(newModel, sections) {
+        root.model = null
+        root.showSections = sections
+        root.model = newModel
+    }
+
+    LoggingCategory {
+        id: toolsLog
+        name: "QML-ListModelTools"
+        defaultLogLevel: LoggingCategory.Debug
+    }
+
     QtObject {
         id: internal
+
+        // The current selection was made by the rules (not by the user nor by the active location).
         property bool autoselected: true
+        // The category receives its name when it is completed; the model is attached only after that
+        // (see Component.onCompleted), so no record is written through a nameless category.
+        property bool ready: false
+    }
 
-        function autoselect() {
-            if (!autoselected && root.selectedCountryIso !== "")
+    ListModelTools {
+        id: tools
+
+        model: internal.ready ? root.allLocationsModel : null
+
+        onModelChanged: {
+            if (!internal.ready)
                 return
-            const codes = []
-            for (let row = 0; row < isoReader.count; ++row) {
-                const reader = isoReader.objectAt(row)
-                if (reader)
-                    codes.push(reader.iso)
-            }
-            if (root.activeCountryIso && codes.indexOf(root.activeCountryIso) >= 0)
-                root.selectedCountryIso = root.activeCountryIso
-            else if (codes.indexOf("US") >= 0)
-                root.selectedCountryIso = "US"
+            console.log(toolsLog, "ListModelTools::onModelChanged")
+            selection.selectCountryFrom(selection.allCodes(), true)
+        }
+        onModelReset: {
+            console.log(toolsLog, "ListModelTools::onModelReset")
+            selection.selectCountryFrom(selection.allCodes(), true)
+        }
+        onBeforeRemoved: function(index1, index2) {
+            console.log(toolsLog, "ListModelTools::onBeforeRemoved(" + index1 + ", " + index2 + ")")
+            if (root.selectedCountryIso === "")
+                return
+            const codes = selection.allCodes()
+            if (codes.slice(index1, index2 + 1).indexOf(root.selectedCountryIso) < 0)
+                return
+            selection.selectCountryFrom(codes.slice(0, index1).concat(codes.slice(index2 + 1)), true)
+        }
+        onChanged: function(index1, index2) {
+            console.log(toolsLog, "ListModelTools::onChanged(" + index1 + ", " + index2 + ")")
+            if (root.selectedCountryIso !== "")
+                return
+            selection.selectCountryFrom(selection.hasOneColumn() ? tools.collectData("iso", index1, index2) : [], true)
+        }
+        onInserted: function(index1, index2) {
+            console.log(toolsLog, "ListModelTools::onInserted(" + index1 + ", " + index2 + ")")
+            if (root.selectedCountryIso !== "" && !internal.autoselected)
+                return
+            selection.selectCountryFrom(selection.allCodes(), true)
+        }
+    }
+
+    QtObject {
+        id: selection
+
+        function hasOneColumn() {
+            return tools.model !== null && tools.model.columnCount() === 1
+        }
+
+        // The "iso" codes of all rows in order; none for a model that is not a plain list.
+        function allCodes() {
+            return hasOneColumn() ? tools.collectData("iso") : []
+        }
+
+        function select(iso, byRules) {
+            internal.autoselected = byRules
+            root.selectedCountryIso = iso
+        }
+
+        function selectCountryFrom(available, canDelay) {
+            console.log(toolsLog, "ListModelTools->selectCountryFrom(" + available.length + "..., " + canDelay + ")")
+            const active = root.activeCountryIso
+            const selected = root.selectedCountryIso
+            const activeAvailable = active !== "" && available.indexOf(active) >= 0
+            const reselect = internal.autoselected && activeAvailable && active !== selected
+
+            if (!reselect && selected !== "" && available.indexOf(selected) >= 0)
+                return
+            if (activeAvailable)
+                select(active, false)
+            else if (available.indexOf("US") >= 0)
+                select("US", true)
+            else if (canDelay)
+                retryTimer.start()      // the list may still be arriving: do not fix the first row yet
             else
-                root.selectedCountryIso = codes.length > 0 ? codes[0] : ""
+                select(available.length > 0 ? available[0] : "", true)
+        }
+
+        function tryReselect() {
+            console.log(toolsLog, "ListModelTools->tryReselect")
+            selectCountryFrom(allCodes(), false)
         }
     }
 
-    // Reads the "iso" role of every row of the selection model, whatever kind of model it is.
-    Instantiator {
-        id: isoReader
-        model: root.allLocationsModel
-        delegate: QtObject {
-            readonly property string iso: model.iso
-        }
-        onObjectAdded: internal.autoselect()
-        onObjectRemoved: internal.autoselect()
+    Timer {
+        id: retryTimer
+        interval: 10
+        repeat: false
+        onTriggered: selection.tryReselect()
     }
 
-    onActiveCountryIsoChanged: internal.autoselect()
+    onActiveCountryIsoChanged: {
+        if (internal.autoselected)
+            selection.tryReselect()
+    }
+
+    Component.onCompleted: internal.ready = true
 
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 
+    section.property: "sectionIdentifier"
+    section.criteria: ViewSection.FullString
+    section.delegate: root.showSections ? sectionHeader : null
+
+    Component {
+        id: sectionHeader
+
+        Item {
+            id: header
+
+            // Only the header at the very top goes without the space above it.
+            property bool first: false
+            readonly property bool nearTop: header.y - root.contentY < 10
+
+            function updateFirst() {
+                if (root.atYBeginning)
+                    header.first = header.nearTop
+            }
+
+            objectName: "SectionHeader_" + section
+            width: root.width
+            height: 36 + (header.first ? 0 : 24)
+
+            onNearTopChanged: header.updateFirst()
+            Component.onCompleted: header.updateFirst()
+
+            Connections {
+                target: root
+                function onAtYBeginningChanged() { header.updateFirst() }
+            }
+
+            CText {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: 16
+                font.weight: Font.DemiBold
+                elide: Text.ElideRight
+                text: section === "1" ? CGlobals.translate("Top locations") : CGlobals.translate("All locations")
+            }
+        }
+    }
+
     delegate: Item {
         id: row
 
-        readonly property bool selected: model.iso === root.selectedCountryIso
+        readonly property string iso: model.iso
+        readonly property bool selected: row.iso === root.selectedCountryIso
+        readonly property bool active: row.iso === root.activeCountryIso
 
+        objectName: "CountryRow_" + row.iso
         width: ListView.view ? ListView.view.width : 0
         height: 48
 
@@ -67,6 +197,7 @@ ListView {
         }
 
         Rectangle {
+            objectName: "SelectedBackground"
             anchors.fill: parent
             radius: 7
             visible: row.selected
@@ -84,7 +215,7 @@ ListView {
             anchors.verticalCenter: parent.verticalCenter
             width: 28
             height: 28
-            iso: model.iso
+            iso: row.iso
         }
 
         CText {
@@ -99,10 +230,11 @@ ListView {
 
         Rectangle {
             id: badge
+            objectName: "ActiveBadge"
             anchors.right: parent.right
             anchors.rightMargin: 16
             anchors.verticalCenter: parent.verticalCenter
-            visible: model.iso === root.activeCountryIso
+            visible: row.active
             height: 28
             width: badgeText.implicitWidth + 24
             radius: 16
@@ -122,10 +254,7 @@ ListView {
             anchors.fill: parent
             hoverEnabled: true
             cursorShape: Qt.PointingHandCursor
-            onClicked: {
-                internal.autoselected = false
-                root.selectedCountryIso = model.iso
-            }
+            onClicked: selection.select(row.iso, false)
         }
     }
 }

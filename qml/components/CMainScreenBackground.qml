@@ -1,65 +1,134 @@
 import QtQuick 2.15
 import corvo 1.0
 
-// The backdrop of the left half with the round connect button.
-// Static look for now: the connect animation (transitions, spinner, region map) lands with the
-// connection work; the interface (ratio, connectionState, connectionRegion, animationState,
-// connectButtonClicked) is already the final one.
+// The backdrop of the left half with the round connect button. The service state is turned into an
+// animation state; a change never interrupts one of the two 600 ms transitions, and only the service
+// state current when a transition ends is applied after it.
 Item {
     id: root
 
     property real ratio: 1 / 3
     property int connectionState: VCT.State.Disconnected
     property string connectionRegion: "Europe"
-    readonly property string animationState: internal.stateNames[root.connectionState] || "DISCONNECTED"
+    readonly property string animationState: internal.animationState
     signal connectButtonClicked()
-
-    QtObject {
-        id: internal
-        readonly property var stateNames: ["DISCONNECTED", "CONNECTING", "CONNECTED", "DISCONNECTING", "RECONNECTING"]
-        readonly property bool on: root.animationState === "CONNECTED"
-        readonly property bool busy: root.animationState === "CONNECTING" || root.animationState === "DISCONNECTING"
-                                     || root.animationState === "RECONNECTING"
-    }
 
     implicitWidth: 400
     implicitHeight: 600
     clip: true
 
+    QtObject {
+        id: internal
+
+        property string animationState: "DISCONNECTED"
+
+        readonly property bool busy: animationState === "CONNECTING" || animationState === "DISCONNECTING"
+                                     || animationState === "RECONNECTING"
+        readonly property bool transitionRunning: toOn.running || toOff.running
+
+        function stateName(state) {
+            switch (state) {
+            case VCT.State.Connecting: return "CONNECTING"
+            case VCT.State.Connected: return "CONNECTED"
+            case VCT.State.Disconnecting: return "DISCONNECTING"
+            case VCT.State.Reconnecting: return "RECONNECTING"
+            default: return "DISCONNECTED"
+            }
+        }
+
+        function synchronize() {
+            if (internal.transitionRunning)
+                return
+            const target = stateName(root.connectionState)
+            if (target === internal.animationState)
+                return
+            const previous = internal.animationState
+            internal.animationState = target
+            if (target === "CONNECTED")
+                internal.turnOn()
+            else if (previous === "CONNECTED")
+                internal.turnOff()
+        }
+
+        function turnOn() {
+            buttonOff.z = 4
+            buttonOn.z = 5
+            backdropOff.z = 1
+            backdropOn.z = 2
+            toOn.start()
+        }
+
+        function turnOff() {
+            buttonOn.z = 4
+            buttonOff.z = 5
+            backdropOff.z = 1
+            backdropOn.z = 1
+            toOff.start()
+        }
+
+        onAnimationStateChanged: internal.synchronize()
+        onTransitionRunningChanged: internal.synchronize()
+    }
+
+    onConnectionStateChanged: internal.synchronize()
+    Component.onCompleted: internal.synchronize()
+
     Image {
-        id: backdrop
+        id: backdropOff
+        objectName: "BackdropOff"
         anchors.horizontalCenter: parent.horizontalCenter
         y: 22
+        z: 1
         width: sourceSize.width * root.ratio
         height: sourceSize.height * root.ratio
         smooth: true
         mipmap: true
-        source: internal.on ? "qrc:/Backdrop-ON.webp" : "qrc:/Backdrop-OFF.webp"
+        source: "qrc:/Backdrop-OFF.webp"
     }
 
     Image {
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 262
+        id: backdropOn
+        objectName: "BackdropOn"
+        anchors.centerIn: backdropOff
+        z: 2
         width: sourceSize.width * root.ratio
         height: sourceSize.height * root.ratio
         smooth: true
-        visible: internal.on && root.connectionRegion !== ""
-        source: visible ? "qrc:/regions/" + root.connectionRegion.toLowerCase() + ".png" : ""
+        opacity: 0
+        source: "qrc:/Backdrop-ON.webp"
+    }
+
+    Image {
+        id: regionMap
+        objectName: "RegionMap"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 262
+        z: 2
+        width: sourceSize.width * root.ratio
+        height: sourceSize.height * root.ratio
+        smooth: true
+        opacity: 0
+        visible: root.connectionRegion !== ""
+        source: root.connectionRegion !== "" ? "qrc:/regions/" + root.connectionRegion.toLowerCase() + ".png" : ""
     }
 
     Image {
         id: spinner
+        objectName: "Spinner"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: backdrop.y + backdrop.height * 0.673 - height / 2
+        y: backdropOff.y + backdropOff.height * 0.673 - height / 2
+        z: 3
         width: sourceSize.width * root.ratio
         height: sourceSize.height * root.ratio
         smooth: true
         source: "qrc:/Spinner.webp"
 
         RotationAnimation on rotation {
+            objectName: "SpinnerAnimation"
             running: internal.busy
             from: 0
             to: 360
+            direction: RotationAnimation.Clockwise
             duration: 800
             loops: Animation.Infinite
             alwaysRunToEnd: true
@@ -67,31 +136,75 @@ Item {
     }
 
     Image {
-        id: button
-        objectName: "ConnectButton"
+        id: buttonOff
+        objectName: "ButtonOff"
         anchors.centerIn: spinner
+        z: 4
         width: sourceSize.width * root.ratio
         height: sourceSize.height * root.ratio
         smooth: true
-        source: internal.on ? "qrc:/Button-ON.webp" : "qrc:/Button-OFF.webp"
+        source: "qrc:/Button-OFF.webp"
+    }
 
-        MouseArea {
-            id: buttonArea
-            anchors.fill: parent
-            hoverEnabled: true
+    Image {
+        id: buttonOn
+        objectName: "ButtonOn"
+        anchors.centerIn: spinner
+        z: 5
+        width: sourceSize.width * root.ratio
+        height: sourceSize.height * root.ratio
+        smooth: true
+        opacity: 0
+        source: "qrc:/Button-ON.webp"
+    }
 
-            function insideCircle(x, y) {
-                const dx = x - width / 2
-                const dy = y - height / 2
-                const r = Math.min(width, height) / 2
-                return dx * dx + dy * dy < r * r
-            }
+    // Only the round part of the button image reacts, and only there the cursor is a hand.
+    MouseArea {
+        id: buttonArea
+        objectName: "ConnectButton"
+        anchors.fill: buttonOff
+        z: 6
+        hoverEnabled: true
 
-            cursorShape: containsMouse && insideCircle(mouseX, mouseY) ? Qt.PointingHandCursor : Qt.ArrowCursor
-            onClicked: function(mouse) {
-                if (insideCircle(mouse.x, mouse.y))
-                    root.connectButtonClicked()
-            }
+        function insideCircle(px, py) {
+            const dx = px - width / 2
+            const dy = py - height / 2
+            const r = Math.min(width, height) / 2
+            return dx * dx + dy * dy < r * r
+        }
+
+        cursorShape: containsMouse && insideCircle(mouseX, mouseY) ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: function(mouse) {
+            if (insideCircle(mouse.x, mouse.y))
+                root.connectButtonClicked()
+        }
+    }
+
+    ParallelAnimation {
+        id: toOn
+        objectName: "TransitionToConnected"
+        NumberAnimation { target: buttonOff; property: "opacity"; from: 1; to: 0; duration: 600 }
+        NumberAnimation { target: buttonOn; property: "opacity"; from: 0; to: 1; duration: 600 }
+        NumberAnimation { target: backdropOff; property: "opacity"; from: 1; to: 0; duration: 600 }
+        NumberAnimation { target: backdropOn; property: "opacity"; from: 0; to: 1; duration: 600 }
+        NumberAnimation { target: regionMap; property: "opacity"; from: 0; to: 1; duration: 600 }
+        RotationAnimation {
+            target: regionMap; property: "rotation"; from: -120; to: 0; duration: 600
+            direction: RotationAnimation.Clockwise
+        }
+    }
+
+    ParallelAnimation {
+        id: toOff
+        objectName: "TransitionFromConnected"
+        NumberAnimation { target: buttonOff; property: "opacity"; from: 0; to: 1; duration: 600 }
+        NumberAnimation { target: buttonOn; property: "opacity"; from: 1; to: 0; duration: 600 }
+        NumberAnimation { target: backdropOff; property: "opacity"; from: 0; to: 1; duration: 600 }
+        NumberAnimation { target: backdropOn; property: "opacity"; from: 1; to: 0; duration: 600 }
+        NumberAnimation { target: regionMap; property: "opacity"; from: 1; to: 0; duration: 600 }
+        RotationAnimation {
+            target: regionMap; property: "rotation"; from: 0; to: -120; duration: 600
+            direction: RotationAnimation.Counterclockwise
         }
     }
 }

@@ -14,7 +14,7 @@ Item {
     Image {
         id: icon
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 144
+        y: 120 + 24
         source: "qrc:/Where3.png"
     }
 
@@ -29,6 +29,7 @@ Item {
     }
 
     Rectangle {
+        objectName: "ClearSearchButton"
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: message.bottom
         anchors.topMargin: 24

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.15
+import QtQuick.Controls 1.4 as Controls1
 import widgets 1.0
 
 TestCase {
@@ -142,5 +143,43 @@ TestCase {
         input.clear()
         compare(input.text, "")
         verify(placeholder.visible)
+    }
+
+    Component {
+        id: tabsComponent
+        Row {
+            property alias recent: recentTab
+            property alias all: allTab
+            Controls1.ExclusiveGroup { id: group }
+            CTabBarButton { id: recentTab; width: 100; height: 40; text: "Recent locations"; exclusiveGroup: group }
+            CTabBarButton { id: allTab; width: 100; height: 40; text: "All locations"; exclusiveGroup: group; checked: true }
+        }
+    }
+
+    function test_tabButtonsAreExclusive() {
+        const tabs = createTemporaryObject(tabsComponent, testCase)
+        verify(tabs.all.checked)
+        verify(!tabs.recent.checked)
+        tabs.recent.setChecked()
+        verify(tabs.recent.checked)
+        verify(!tabs.all.checked, "the group did not uncheck the other button")
+    }
+
+    Component {
+        id: dropDownComponent
+        CDropDown { model: ["One", "Two", "Three"] }
+    }
+
+    function test_dropDownOpensAndSelects() {
+        const box = createTemporaryObject(dropDownComponent, testCase)
+        compare(box.width, 116)
+        compare(box.currentIndex, 0)
+        mouseClick(box)
+        tryCompare(box.popup, "opened", true)
+        const list = box.popup.contentItem
+        tryVerify(function() { return list.itemAtIndex(2) !== null })
+        mouseClick(list.itemAtIndex(2))
+        compare(box.currentIndex, 2)
+        tryCompare(box.popup, "visible", false)
     }
 }
