@@ -15,6 +15,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import warnings
 
 from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
@@ -548,6 +549,8 @@ def qr_code(path, url, work):
 # ---------------------------------------------------------------------------------------------------
 
 def main():
+    # qrencode writes a palette PNG; converting it is intended.
+    warnings.filterwarnings("ignore", message="Palette images with Transparency")
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--out", required=True, help="qml/images")
     parser.add_argument("--flags", required=True, help="unpacked flag-icons package")
