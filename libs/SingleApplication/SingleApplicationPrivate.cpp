@@ -281,11 +281,9 @@ bool SingleApplicationPrivate::connectToPrimary(int timeout)
 {
     QElapsedTimer timer;
     timer.start();
-    // The pause spreads out retries of many newcomers; the first attempt goes out at once, since the
-    // start-up pause has already spread them.
-    for (bool retry = false;; retry = true) {
-        if (retry)
-            randomPause();
+    // The pause spreads out the attempts of many newcomers that start at the same moment.
+    for (;;) {
+        randomPause();
         if (m_socket->state() != QLocalSocket::ConnectingState)
             m_socket->connectToServer(m_blockName, QIODevice::ReadWrite);
         if (m_socket->state() == QLocalSocket::ConnectingState) {
@@ -395,12 +393,10 @@ bool SingleApplicationPrivate::readInitBody(QLocalSocket* socket, PeerConnection
 
     connection.peerInstance = init->instanceIndex;
     connection.stage = Stage::AwaitMessageHeader;
-    // Acknowledged before anyone reacts, so a refused start can leave while the window is being raised.
-    acknowledge(socket);
-
     if (init->kind == StartKind::NewStart
         || (init->kind == StartKind::SecondaryStart && m_mode.testFlag(SingleApplication::NotifySecondary)))
         emit m_owner->instanceStarted();
+    acknowledge(socket);
     return true;
 }
 
