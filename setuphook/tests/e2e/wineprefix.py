@@ -1,0 +1,56 @@
+"""A private wine prefix for the setuphook tests: created once, driven with a persistent wineserver."""
+
+import os
+import shutil
+import subprocess
+import tempfile
+
+
+class WinePrefix:
+    def __init__(self, path):
+        self.path = os.path.abspath(path)
+        self.env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
+        self.env.update({
+            "WINEPREFIX": self.path,
+            "WINEDEBUG": "-all",
+            # No Mono / Gecko installers: nothing here needs them, and they would prompt.
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+        })
+
+    def create(self):
+        if os.path.exists(self.path):
+            shutil.rmtree(self.path)
+        os.makedirs(self.path)
+        # A persistent server keeps each later wine start short.
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.run(["wineboot", "-i"], timeout=300)
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], env=self.env, check=False, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
+
+    def run(self, args, timeout=180):
+        """Runs a program under wine. Output goes through files, not pipes: wine's helper processes
+        (winedevice, services) inherit the handles and outlive the program, so a pipe would never close."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            result = subprocess.run(["wine"] + list(args), env=self.env, timeout=timeout, stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=err)
+            out.seek(0)
+            err.seek(0)
+            result.stdout, result.stderr = out.read(), err.read()
+        return result
+
+    @staticmethod
+    def windows_path(path):
+        return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+    def import_registry(self, reg_text, work_dir):
+        """Imports a .reg text (written as UTF-16 so any character survives)."""
+        reg_file = os.path.join(work_dir, "values.reg")
+        with open(reg_file, "wb") as f:
+            f.write(b"\xff\xfe" + reg_text.replace("\n", "\r\n").encode("utf-16-le"))
+        result = self.run(["regedit", "/S", self.windows_path(reg_file)])
+        if result.returncode != 0:
+            raise RuntimeError("regedit failed: %r" % result)
