@@ -17,12 +17,15 @@
 #include <ALog/Sinks/Pipeline.h>
 #include <ALog/StartupLogging.h>
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <thread>
+#include <atomic>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -163,6 +166,7 @@ private slots:
     void loggerWriteFlushThrow();
     void loggerClampsEarlyTimestamps();
     void recordFromInsideThePipelineIsDropped();
+    void concurrentWritersGiveWholeLines();
 
     void fileSinkCreatesFolderAndAppends();
     void fileSinkRotates();
@@ -557,6 +561,52 @@ void TestPipeline::recordFromInsideThePipelineIsDropped()
     ALog::Record second = makeRecord(ALog::Info, "M", "second");
     logger.write(second);
     QCOMPARE(sink->events, (std::vector<std::string>{"write:outer", "write:second"}));
+}
+
+void TestPipeline::concurrentWritersGiveWholeLines()
+{
+    // The formatter's scratch line and the file are shared: only the logger's lock keeps lines whole.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("threads.log");
+    ALog::Logger logger;
+    logger.pipeline().sinks().clear();
+    logger.pipeline().sinks().add(std::make_shared<ALog::Sinks::File>(path.toStdString()));
+
+    constexpr int threads = 4;
+    constexpr int records = 5000;
+    const std::string payload(120, 'p');
+    std::atomic<int> waiting{threads};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&logger, &payload, &waiting, t] {
+            // Start together so that the writers really overlap.
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0)
+                std::this_thread::yield();
+            for (int i = 0; i < records; ++i) {
+                ALog::Record record(ALog::Info, i, "w.cpp", "w.cpp", "worker");
+                record.module = "Worker";
+                record << "thread " << t << " record " << i << " " << payload.c_str();
+                logger.write(record);
+            }
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    logger.pipeline().flush();
+
+    const QRegularExpression line(QStringLiteral(
+        R"(^\[ +\d+\.\d{3}\] T#\d+ +\[Info    \] \[Worker {15}\] \[::worker:(\d+)\]  thread (\d) record (\d+) p{120}$)"));
+    std::vector<int> perThread(threads, 0);
+    const std::vector<std::string> lines = fileLines(path);
+    QCOMPARE(lines.size(), std::size_t(threads * records));
+    for (const std::string& text : lines) {
+        const auto match = line.match(QString::fromStdString(text));
+        QVERIFY2(match.hasMatch(), text.c_str());
+        QCOMPARE(match.captured(1), match.captured(3));
+        const int thread = match.captured(2).toInt();
+        QCOMPARE(match.captured(3).toInt(), perThread[thread]++);   // each thread's records in order
+    }
 }
 
 void TestPipeline::fileSinkCreatesFolderAndAppends()
