@@ -1,5 +1,6 @@
 #include <Analytics/AbstractEvents/AbstractEvent.h>
 #include <Analytics/Analytics.h>
+#include <Analytics/Events/ZezadeEvent.h>
 
 #include <ALog/Testing/LogCapture.h>
 #include <HttpRequester/HttpRequester.h>
@@ -199,6 +200,7 @@ private slots:
         // parallel runs do not share one.
         QVERIFY(m_configHome.isValid());
         qputenv("XDG_CONFIG_HOME", m_configHome.path().toUtf8());
+        qputenv("CORVO_SYSTEM_ROOT", (m_configHome.path() + "/system-root").toUtf8()); // registry stand-in
         LogCapture::install();
         QCOMPARE(m_pki.generate("Corvo Analytics Test CA"), QString());
         m_pki.trustInThisProcess();
@@ -432,18 +434,23 @@ private slots:
         send(unreachableB, 20);
         send(unreachableA, 10);
         send(unreachableB, 21);
-        restartProgram(); // the program writes its settings file when it ends
+        const auto usage = std::make_shared<ZezadeEvent>(ZezadeEvent::GuiOpened);
+        m_analytics->send(usage); // never sent: the interval is long and the collector host is a placeholder
+        // Written while the program runs: the queue's save, then the settings store's own debounce.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(settingsPath()), 5000);
 
         QCOMPARE(m_settings->filePath(), settingsPath());
         QFile file(settingsPath());
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(settingsPath()));
         const DecodedQueue decoded = decodeAnalyticsField(file.readAll());
 
-        const DecodedQueue expected = {
+        DecodedQueue expected = {
             {unreachableA, QJsonObject{{"id", 10}}},
             {unreachableB, QJsonObject{{"id", 20}}},
             {unreachableB, QJsonObject{{"id", 21}}},
         };
+        expected.emplace_back(usage->url(0), usage->toJson());
+        std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         QCOMPARE(decoded.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i) {
             QCOMPARE(decoded[i].first, expected[i].first);
