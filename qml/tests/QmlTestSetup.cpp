@@ -1,8 +1,10 @@
 #include "QmlTestSetup.h"
 
+#include "LocationsTestModel.h"
 #include "VctMock.h"
 
 #include <PopupManager/PopupManager.h>
+#include <UtilsQt/ListModelTools.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,11 +33,14 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
     engine->rootContext()->setContextProperty(QStringLiteral("isTrayMinimizedSet"), false);
 
     PopupManager::registerTypes();
+    // The real list-model tool (the location list's selection rules run on it) next to the stand-ins.
+    qmlRegisterType<ListModelTools>("UtilsQt", 1, 0, "ListModelTools");
     qmlRegisterUncreatableMetaObject(VctMock::staticMetaObject, "corvo", 1, 0, "VCT",
                                      QStringLiteral("This is a namespace only"));
     for (const char* name : {"BackendInterface", "StartupManager", "BuildDetails", "CountryNameProvider"})
         qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/mocks/%1.qml").arg(QLatin1String(name))), "corvo", 1, 0, name);
 
+    qmlRegisterType<LocationsTestModel>("CorvoTest", 1, 0, "LocationsTestModel");
     qmlRegisterSingletonType<TestSupport>("CorvoTest", 1, 0, "TestSupport",
                                           [](QQmlEngine* e, QJSEngine*) -> QObject* { return new TestSupport(e); });
 }
