@@ -1,5 +1,6 @@
 #include <ServiceApi/ServiceApiReplicaProvider.h>
 
+#include <ServiceApi/CAT.h>
 #include <ServiceApi/ServiceApiReplicaWrapper.h>
 #include <ServiceApi/rep_ServiceApi_replica.h>
 
@@ -39,6 +40,9 @@ ServiceApiReplicaProvider::ServiceApiReplicaProvider(const QUrl& nodeUrl, QObjec
     : QObject(parent)
 {
     LOG_DEBUG;
+    // The model replica decodes "lastUsageTime" values as soon as data arrives; without the stream
+    // operators it could not, so they must not depend on the order of start-up registrations.
+    CAT::registerTypes();
     d = std::make_unique<Private>();
     connect(&d->recoveryTimer, &QTimer::timeout, this, &ServiceApiReplicaProvider::tryRecover);
     d->recoveryTimer.setSingleShot(true);

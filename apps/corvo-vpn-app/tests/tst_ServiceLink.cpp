@@ -80,6 +80,11 @@ public:
     {
         m_process = std::make_unique<QProcess>();
         m_process->setProcessChannelMode(QProcess::MergedChannels);
+        // Whatever the service keeps of the stand-in "system" stays in the test's folder.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("CORVO_SYSTEM_ROOT"), QFileInfo(m_stateFile).absolutePath() +
+                                                                    QStringLiteral("/system-root"));
+        m_process->setProcessEnvironment(environment);
         QStringList arguments {QStringLiteral("--port"), QString::number(m_port), QStringLiteral("--state-file"),
                                m_stateFile, QStringLiteral("--init-delay"), QStringLiteral("100"),
                                QStringLiteral("--connect-delay"), QStringLiteral("150"),
@@ -183,8 +188,6 @@ private slots:
     void initTestCase()
     {
         LogCapture::install();
-        CAT::registerTypes();
-        VCT::registerTypes();
         QVERIFY2(QFileInfo::exists(serviceProgram()), qPrintable(serviceProgram()));
     }
 
@@ -404,12 +407,17 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(client.provider.sa() != nullptr, serviceTimeoutMs);
 
         LogCapture::clear();
-        client.provider.sa()->saEnableAutostart(QStringLiteral("CorvoVPN"), QStringLiteral("\"C:/corvo/corvovpn-gui.exe\" --tray-minimized"));
+        client.provider.sa()->saEnableAutostart(QStringLiteral("CorvoVPN"),
+                                                QStringLiteral("\"C:/corvo/corvovpn-gui.exe\" --tray-minimized"));
         client.provider.sa()->saDisableAutostart(QStringLiteral("CorvoVPN"));
         QVERIFY(LogCapture::contains("saEnableAutostart(\"CorvoVPN\", "));
         QVERIFY(LogCapture::contains("saDisableAutostart(\"CorvoVPN\")"));
+        // Fire-and-forget: the calls returned at once; the service gets both, in order.
         QTRY_VERIFY_WITH_TIMEOUT(service.output().contains("saDisableAutostart"), serviceTimeoutMs);
-        QVERIFY(service.output().contains("saEnableAutostart: would create the start entry \"CorvoVPN\""));
+        const QByteArray output = service.output();
+        const int enabled = output.indexOf("saEnableAutostart");
+        QVERIFY2(enabled >= 0 && enabled < output.indexOf("saDisableAutostart"), output.constData());
+        QVERIFY2(output.mid(enabled).contains("\"CorvoVPN\""), output.constData());
     }
 
 private:
