@@ -1,6 +1,7 @@
 // Development stand-in for the product's VPN service: see --help.
 #include "DevServiceOptions.h"
 #include "DevVpnService.h"
+#include "ServiceTableEntry.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -25,6 +26,9 @@ int main(int argc, char* argv[])
         QTextStream(stderr) << error << "\n";
         return 1;
     }
+
+    // The stand-in's "CorvoVPN-Service" while it runs, so the client can stop and start it.
+    const ServiceTableEntry tableEntry(QCoreApplication::arguments());
 
     // Every change is written when it happens, so being killed loses nothing.
     return app.exec();
