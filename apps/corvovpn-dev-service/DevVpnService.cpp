@@ -40,6 +40,8 @@ void DevVpnService::initialize()
         setSaTargetLocation(l->iso);
         markConnected(*l);
         publishAddress(*l);
+    } else if (!m_options.connectedAtStart.isEmpty()) {
+        qWarning() << "Not connected at start: no location" << m_options.connectedAtStart;
     }
     setSaIsInitialized(true);
     qInfo() << "Initialised";

@@ -257,6 +257,7 @@ private slots:
                 property int all: BackendInterface.allLocationsModel.rowCount()
                 property int recent: BackendInterface.recentLocationsModel.rowCount()
                 Component.onCompleted: {
+                    BackendInterface.resetErrorState()
                     BackendInterface.targetLocation = "DE"
                     BackendInterface.locationsSearchFilter = "fra"
                 }

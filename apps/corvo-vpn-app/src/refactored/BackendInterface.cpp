@@ -106,6 +106,11 @@ void BackendInterface::setLocationsSearchFilter(const QString& text)
     emit locationsSearchFilterChanged(text);
 }
 
+void BackendInterface::resetErrorState()
+{
+    LOG_INFO << "resetErrorState: the service keeps its error until the next target location is set";
+}
+
 void BackendInterface::setBaseLocationsListModel(QAbstractItemModel* model)
 {
     LOG_DEBUG << "setBaseLocationsListModel(" << model << ")";

@@ -41,6 +41,11 @@ public:
     QString locationsSearchFilter() const;
     void setLocationsSearchFilter(const QString& text);
 
+    // The loading screen's "try again" calls this. The service offers no way to clear its error state, so
+    // the request is only logged; the next target location replaces the error anyway. It exists so that
+    // the call does not fail in QML.
+    Q_INVOKABLE void resetErrorState();
+
     // Attaches the service's location model to the three models, or detaches it (null).
     void setBaseLocationsListModel(QAbstractItemModel* model);
 
