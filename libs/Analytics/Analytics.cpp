@@ -26,7 +26,7 @@ using RequestFuture = QFuture<HttpRequest::Result>;
 
 // "QFuture(not started)", "QFuture(running)", "QFuture(canceled)" or
 // "QFuture(finished: std::expected(...))" / "QFuture(finished: std::unexpected(...))".
-ALog::Record& operator<<(ALog::Record& record, const RequestFuture& future)
+static ALog::Record& operator<<(ALog::Record& record, const RequestFuture& future)
 {
     if (future.isCanceled()) {
         record.append("QFuture(canceled)");

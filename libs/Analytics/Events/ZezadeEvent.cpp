@@ -24,7 +24,7 @@ namespace {
 } // namespace
 
 // "Event(201, GuiOpened)"
-ALog::Record& operator<<(ALog::Record& record, ZezadeEvent::Event type)
+static ALog::Record& operator<<(ALog::Record& record, ZezadeEvent::Event type)
 {
     const char* key = QMetaEnum::fromType<ZezadeEvent::Event>().valueToKey(type);
     record << "Event" << "(" << static_cast<std::int32_t>(type) << ", " << (key ? key : "out-of-range") << ")";
