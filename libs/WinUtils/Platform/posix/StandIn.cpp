@@ -2,6 +2,7 @@
 
 #include <WinUtils/Platform/Services.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -293,13 +294,10 @@ LaunchResult launchDetached(const std::string& program, const std::vector<std::s
     argv.push_back(nullptr);
 
     std::vector<std::string> envStorage;
+    const auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
     const auto overridden = [&](std::string_view entry) {
-        const auto eq = entry.find('=');
-        for (const auto& extra : extraEnv) {
-            if (extra.compare(0, extra.find('='), entry.substr(0, eq)) == 0 && extra.find('=') == eq)
-                return true;
-        }
-        return false;
+        return std::any_of(extraEnv.begin(), extraEnv.end(),
+                           [&](const std::string& extra) { return nameOf(extra) == nameOf(entry); });
     };
     for (char** e = environ; e && *e; ++e) {
         if (!overridden(*e))
