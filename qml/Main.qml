@@ -62,7 +62,7 @@ ApplicationWindow {
         // Loading covers everything while the backend is not initialised or the service reports an
         // error the user did not cause (a missing or outdated location list).
         readonly property bool loadingCondition: !BackendInterface.isInitialized
-                                                 || (vpnStatus.error.code !== 0 && !vpnStatus.error.isUserInitiated)
+                                                 || (Number(vpnStatus.error.code) !== 0 && !vpnStatus.error.isUserInitiated)
     }
 
     width: 800
