@@ -125,8 +125,9 @@ ListView {
         onTriggered: selection.tryReselect()
     }
 
+    // Before completion the model is not attached yet; attaching it applies the active code too.
     onActiveCountryIsoChanged: {
-        if (internal.autoselected)
+        if (internal.ready && internal.autoselected)
             selection.tryReselect()
     }
 

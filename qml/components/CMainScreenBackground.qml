@@ -24,7 +24,6 @@ Item {
 
         readonly property bool busy: animationState === "CONNECTING" || animationState === "DISCONNECTING"
                                      || animationState === "RECONNECTING"
-        readonly property bool transitionRunning: toOn.running || toOff.running
 
         function stateName(state) {
             switch (state) {
@@ -37,7 +36,7 @@ Item {
         }
 
         function synchronize() {
-            if (internal.transitionRunning)
+            if (toOn.running || toOff.running)
                 return
             const target = stateName(root.connectionState)
             if (target === internal.animationState)
@@ -67,7 +66,6 @@ Item {
         }
 
         onAnimationStateChanged: internal.synchronize()
-        onTransitionRunningChanged: internal.synchronize()
     }
 
     onConnectionStateChanged: internal.synchronize()
@@ -183,6 +181,7 @@ Item {
     ParallelAnimation {
         id: toOn
         objectName: "TransitionToConnected"
+        onRunningChanged: internal.synchronize()
         NumberAnimation { target: buttonOff; property: "opacity"; from: 1; to: 0; duration: 600 }
         NumberAnimation { target: buttonOn; property: "opacity"; from: 0; to: 1; duration: 600 }
         NumberAnimation { target: backdropOff; property: "opacity"; from: 1; to: 0; duration: 600 }
@@ -197,6 +196,7 @@ Item {
     ParallelAnimation {
         id: toOff
         objectName: "TransitionFromConnected"
+        onRunningChanged: internal.synchronize()
         NumberAnimation { target: buttonOff; property: "opacity"; from: 0; to: 1; duration: 600 }
         NumberAnimation { target: buttonOn; property: "opacity"; from: 1; to: 0; duration: 600 }
         NumberAnimation { target: backdropOff; property: "opacity"; from: 0; to: 1; duration: 600 }

@@ -1,6 +1,7 @@
 #include "QmlTestSetup.h"
 
 #include "LocationsTestModel.h"
+#include "MessageRecorder.h"
 #include "VctMock.h"
 
 #include <PopupManager/PopupManager.h>
@@ -41,6 +42,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
         qmlRegisterSingletonType(QUrl(QStringLiteral("qrc:/mocks/%1.qml").arg(QLatin1String(name))), "corvo", 1, 0, name);
 
     qmlRegisterType<LocationsTestModel>("CorvoTest", 1, 0, "LocationsTestModel");
+    qmlRegisterType<MessageRecorder>("CorvoTest", 1, 0, "MessageRecorder");
     qmlRegisterSingletonType<TestSupport>("CorvoTest", 1, 0, "TestSupport",
                                           [](QQmlEngine* e, QJSEngine*) -> QObject* { return new TestSupport(e); });
 }

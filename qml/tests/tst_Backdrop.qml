@@ -40,14 +40,15 @@ TestCase {
         }
     }
 
-    // Every change of the animation state and of the transitions' running flags, in order.
+    // Every animation state taken, with the ON button's opacity at that moment, and the transition runs.
     Component {
         id: recorderComponent
         QtObject {
             id: rec
             property var target: null
-            property var events: []
-            property real opacityAtEnd: -1
+            property var states: []
+            property int toOnRuns: 0
+            property int toOffRuns: 0
             property var toOn: null
             property var toOff: null
 
@@ -58,19 +59,17 @@ TestCase {
 
             property Connections stateWatch: Connections {
                 target: rec.target
-                function onAnimationStateChanged() { rec.events.push(rec.target.animationState) }
+                function onAnimationStateChanged() {
+                    rec.states.push(rec.target.animationState + "@" + findChild(rec.target, "ButtonOn").opacity)
+                }
             }
             property Connections toOnWatch: Connections {
                 target: rec.toOn
-                function onRunningChanged() {
-                    if (!rec.toOn.running)
-                        rec.opacityAtEnd = findChild(rec.target, "ButtonOn").opacity
-                    rec.events.push("toOn:" + rec.toOn.running)
-                }
+                function onRunningChanged() { rec.toOnRuns += rec.toOn.running ? 1 : 0 }
             }
             property Connections toOffWatch: Connections {
                 target: rec.toOff
-                function onRunningChanged() { rec.events.push("toOff:" + rec.toOff.running) }
+                function onRunningChanged() { rec.toOffRuns += rec.toOff.running ? 1 : 0 }
             }
         }
     }
@@ -114,18 +113,19 @@ TestCase {
         background.connectionState = data.state
         compare(background.animationState, data.name)
         compare(findChild(background, "SpinnerAnimation").running, data.spinning)
-        compare(recorder().events.filter(function(e) { return e.indexOf("to") === 0 }), [])
+        compare(recorder().toOnRuns + recorder().toOffRuns, 0)
     }
 
     function test_changesDuringTransition_data() {
         return [
+            // The ON button is fully shown (the first transition ran to its end) before the next state.
             { tag: "disconnected within 600 ms", during: [VCT.State.Disconnected],
-              events: ["CONNECTED", "toOn:true", "toOn:false", "DISCONNECTED", "toOff:true", "toOff:false"] },
+              states: ["CONNECTED@0", "DISCONNECTED@1"], toOffRuns: 1 },
             { tag: "only the latest state counts",
               during: [VCT.State.Connecting, VCT.State.Disconnecting, VCT.State.Reconnecting],
-              events: ["CONNECTED", "toOn:true", "toOn:false", "RECONNECTING", "toOff:true", "toOff:false"] },
+              states: ["CONNECTED@0", "RECONNECTING@1"], toOffRuns: 1 },
             { tag: "back to connected: nothing more", during: [VCT.State.Disconnected, VCT.State.Connected],
-              events: ["CONNECTED", "toOn:true", "toOn:false"] },
+              states: ["CONNECTED@0"], toOffRuns: 0 },
         ]
     }
 
@@ -140,8 +140,9 @@ TestCase {
         compare(background.animationState, "CONNECTED", "a running transition is never interrupted")
         verify(recorder().toOn.running)
         tryVerify(function() { return !recorder().toOn.running && !recorder().toOff.running }, 3000)
-        compare(recorder().events, data.events)
-        compare(recorder().opacityAtEnd, 1, "the first transition ran to its end")
+        compare(recorder().states, data.states)
+        compare(recorder().toOnRuns, 1)
+        compare(recorder().toOffRuns, data.toOffRuns)
     }
 
     function test_transitionLooks() {

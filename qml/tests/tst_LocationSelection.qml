@@ -12,6 +12,20 @@ TestCase {
     width: 400
     height: 900
 
+    MessageRecorder {
+        id: rulesLog
+        category: "QML-ListModelTools"
+    }
+
+    function init() {
+        rulesLog.restart()
+    }
+
+    function expectLogged(line) {
+        verify(rulesLog.messages.indexOf(line) >= 0,
+               "\"" + line + "\" in the QML-ListModelTools records: " + JSON.stringify(rulesLog.messages))
+    }
+
     Component {
         id: modelComponent
         LocationsTestModel {}
@@ -62,10 +76,15 @@ TestCase {
     }
 
     function test_selectionAtCreation(data) {
-        ignoreMessage(QtDebugMsg, "ListModelTools::onModelChanged")
         const t = createList(data.isos, data.active, data.columns)
+        expectLogged("ListModelTools::onModelChanged")
+        expectLogged("ListModelTools->selectCountryFrom(" + (data.columns ? 0 : data.isos.length) + "..., true)")
         compare(t.list.selectedCountryIso, data.now, "right after the model was attached")
         settle()
+        if (data.now !== data.later)
+            expectLogged("ListModelTools->tryReselect")
+        // The category has its name before the first record (a nameless one makes the engine throw).
+        compare(rulesLog.warnings.filter(function(w) { return w.indexOf("LoggingCatgory") >= 0 }), [])
         compare(t.list.selectedCountryIso, data.later, "after the retry")
     }
 
@@ -91,11 +110,11 @@ TestCase {
         const t = createList([], "DE")
         settle()
         compare(t.list.selectedCountryIso, "")
-        ignoreMessage(QtDebugMsg, "ListModelTools::onInserted(0, 1)")
         t.model.insert(0, ["US", "FR"])
+        expectLogged("ListModelTools::onInserted(0, 1)")
         compare(t.list.selectedCountryIso, "US", "the rules pick US while DE has not arrived")
-        ignoreMessage(QtDebugMsg, "ListModelTools::onInserted(2, 3)")
         t.model.insert(2, ["DE", "JP"])
+        expectLogged("ListModelTools::onInserted(2, 3)")
         compare(t.list.selectedCountryIso, "DE", "the active location replaces the rules' choice")
     }
 
@@ -144,11 +163,11 @@ TestCase {
         t.list.activeCountryIso = data.active      // a user's choice does not follow the active location
         compare(t.list.selectedCountryIso, "FR")
         if (data.change === "reset") {
-            ignoreMessage(QtDebugMsg, "ListModelTools::onModelReset")
             t.model.reset(data.resetTo)
+            expectLogged("ListModelTools::onModelReset")
         } else if (data.change === "remove") {
-            ignoreMessage(QtDebugMsg, "ListModelTools::onBeforeRemoved(" + data.first + ", " + data.last + ")")
             t.model.remove(data.first, data.last)
+            expectLogged("ListModelTools::onBeforeRemoved(" + data.first + ", " + data.last + ")")
         } else {
             t.model.insert(0, data.insert)
         }
@@ -161,8 +180,8 @@ TestCase {
     function test_removalBeforeSelectedRow() {
         const t = createList(["US", "DE", "FR", "JP", "NL", "SE", "CH", "GB", "ES", "IT"], "")
         clickRow(t.list, "IT")
-        ignoreMessage(QtDebugMsg, "ListModelTools::onBeforeRemoved(5, 7)")
         t.model.remove(5, 7)
+        expectLogged("ListModelTools::onBeforeRemoved(5, 7)")
         settle()
         compare(t.list.selectedCountryIso, "IT")
     }
@@ -171,9 +190,9 @@ TestCase {
     function test_changedRowsWhileNothingSelected() {
         const t = createList(["XX", "YY"], "")
         compare(t.list.selectedCountryIso, "")
-        ignoreMessage(QtDebugMsg, "ListModelTools::onChanged(1, 1)")
         t.model.setIso(1, "US")     // within the retry: the changed row is looked at first
         compare(t.list.selectedCountryIso, "US")
+        expectLogged("ListModelTools::onChanged(1, 1)")
         t.model.setIso(0, "DE")
         settle()
         compare(t.list.selectedCountryIso, "US", "a selection is not replaced by changed rows")
