@@ -1,9 +1,11 @@
 // Times one event action of the DLL against a bare WinHTTP POST of the same body to the same server.
 //   action-timer once <dll>                       one SendInstallationStarted (the caller records its body)
-//   action-timer compare <dll> <body> <url> <n>   n rounds of both, interleaved; prints the mean of each
+//   action-timer compare <dll> <body> <url> <n>   n rounds of both, interleaved; prints the median of each
+//                                                 and the median of the per-round ratios
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -61,9 +63,17 @@ bool barePost(const std::wstring& host, INTERNET_PORT port, const std::wstring& 
     return ok;
 }
 
-double seconds(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER frequency)
+double milliseconds(LARGE_INTEGER from, LARGE_INTEGER to, LARGE_INTEGER frequency)
 {
-    return static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+    return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// The median resists the scheduling noise of a busy machine better than the mean.
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
@@ -101,20 +111,37 @@ int wmain(int argc, wchar_t** argv)
 
     LARGE_INTEGER frequency, t0, t1;
     QueryPerformanceFrequency(&frequency);
-    double actionTotal = 0, postTotal = 0;
+    std::vector<double> actionTimes, postTimes;
     int failures = 0;
-    for (int i = 0; i < rounds; ++i) {
+    auto timeAction = [&] {
         QueryPerformanceCounter(&t0);
         action(0);
         QueryPerformanceCounter(&t1);
-        actionTotal += seconds(t0, t1, frequency);
-
+        actionTimes.push_back(milliseconds(t0, t1, frequency));
+    };
+    auto timePost = [&] {
         QueryPerformanceCounter(&t0);
         failures += barePost(host, parts.nPort, path, body) ? 0 : 1;
         QueryPerformanceCounter(&t1);
-        postTotal += seconds(t0, t1, frequency);
+        postTimes.push_back(milliseconds(t0, t1, frequency));
+    };
+    // Alternating which side goes first cancels what one exchange leaves behind for the next
+    // (server threads winding down, sockets closing).
+    for (int i = 0; i < rounds; ++i) {
+        if (i % 2 == 0) {
+            timeAction();
+            timePost();
+        } else {
+            timePost();
+            timeAction();
+        }
     }
-    std::printf("action_ms %.3f\npost_ms %.3f\nfailed_posts %d\n", 1000.0 * actionTotal / rounds,
-                1000.0 * postTotal / rounds, failures);
+    // Each round's two measurements share the machine's load of that moment; their ratio is the
+    // figure least disturbed by other work on a shared machine.
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < actionTimes.size(); ++i)
+        ratios.push_back(actionTimes[i] / postTimes[i]);
+    std::printf("action_ms %.3f\npost_ms %.3f\nratio %.3f\nfailed_posts %d\n", median(actionTimes), median(postTimes),
+                median(ratios), failures);
     return failures == 0 ? 0 : 1;
 }

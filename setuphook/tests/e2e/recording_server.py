@@ -2,6 +2,7 @@
 (https): every request is recorded, and the answer status can be switched between runs."""
 
 import http.server
+import socket
 import ssl
 import threading
 from dataclasses import dataclass, field
@@ -37,17 +38,25 @@ def _handler(recorder: Recorder, port: int):
     class Handler(http.server.BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
 
+        def setup(self):
+            super().setup()
+            # The answer goes out in one segment and at once; otherwise Nagle's algorithm meeting the
+            # client's delayed acknowledgement adds tens of milliseconds to every exchange.
+            self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            if hasattr(socket, "TCP_QUICKACK"):
+                self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
+
         def _record(self):
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length) if length else b""
             with recorder.lock:
                 recorder.requests.append(Request(port, self.command, self.path, dict(self.headers), body))
             answer = b"ok"
-            self.send_response(recorder.status)
-            self.send_header("Content-Type", "text/plain")
-            self.send_header("Content-Length", str(len(answer)))
-            self.end_headers()
-            self.wfile.write(answer)
+            reason = self.responses.get(recorder.status, ("",))[0]
+            head = (f"HTTP/1.1 {recorder.status} {reason}\r\nContent-Type: text/plain\r\n"
+                    f"Content-Length: {len(answer)}\r\nConnection: close\r\n\r\n")
+            self.close_connection = True
+            self.wfile.write(head.encode("ascii") + answer)
 
         do_POST = _record
         do_GET = _record

@@ -19,6 +19,10 @@ class WinePrefix:
 
     def create(self):
         if os.path.exists(self.path):
+            # A server left behind by an interrupted run would keep serving the deleted prefix.
+            subprocess.run(["wineserver", "-k"], env=self.env, check=False, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=self.env, check=False, timeout=60)
             shutil.rmtree(self.path)
         os.makedirs(self.path)
         # A persistent server keeps each later wine start short.
