@@ -37,7 +37,7 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
 fi
 
-missing="$(need_install "${PACKAGES[@]}" wine wine32:i386)"
+missing="$(need_install "${PACKAGES[@]}" wine wine32:i386 libgnutls30:i386)"
 if [ -n "$missing" ]; then
     echo "Installing: $missing"
     $SUDO apt-get update

@@ -171,3 +171,16 @@ TEST(SendPapInstall, PlainValuesKeepTheFamiliarQuery)
               "https://aff.example.invalid/scripts/t.php?visitorId=abc123&accountId=default1&tracking=1&url="
               "&referrer=&getParams=&anchor=&isInIframe=&sale=[{\"ac\":\"installClient\",\"o\":\"\"}]");
 }
+
+TEST(SendPapInstall, LongValuesAreNeitherCutNorDropped)
+{
+    FakeSystem sys;
+    const std::string visitor(3000, 'v');
+    sys.installer.set("PAP_VISITORID", visitor);
+    sys.installer.set("CV_USER_ID", std::string(1500, 'o'));
+    sendPapInstall(sys.platform);
+    ASSERT_EQ(sys.http.requests.size(), 1u);
+    const auto query = parseQuery(sys.http.requests[0].url);
+    EXPECT_EQ(query.at("visitorId"), visitor);
+    EXPECT_EQ(nlohmann::json::parse(query.at("sale"))[0]["o"], std::string(1500, 'o'));
+}
