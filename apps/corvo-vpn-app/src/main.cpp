@@ -1,6 +1,7 @@
 #include "CountryNameProvider.h"
 #include "PopupManager/PopupManager.h"
 #include "Shell/TerminationSignals.h"
+#include "StartupManager/ServiceStartRules.h"
 #include "StartupManager/StartupManager.h"
 #include "refactored/BackendInterface.h"
 #include "refactored/BackendServiceApi.h"
@@ -27,30 +28,12 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
-#include <QTimer>
 
 #include <memory>
 
 ALOG_MODULE("Main");
 
 namespace {
-
-// The service is started automatically only while the user can see the window.
-void handleServiceStatus(StartupManager& startupManager, QQuickWindow* window)
-{
-    LOG_DEBUG;
-    if (startupManager.serviceIsRunning()) {
-        LOG_DEBUG << "Service is running";
-        return;
-    }
-    const auto visibility = window->visibility();
-    if (visibility != QWindow::Hidden && visibility != QWindow::Minimized) {
-        LOG_DEBUG << "Service is not running, starting...";
-        startupManager.setServiceIsRunning(true);
-    } else {
-        LOG_DEBUG << "Service is not running, but window is hidden";
-    }
-}
 
 QQuickWindow* findMainWindow(const QQmlApplicationEngine& engine)
 {
@@ -73,32 +56,15 @@ void registerTypes(QQmlApplicationEngine& engine)
     BackendInterface::registerTypes();
 }
 
-// Steps that need the main window: bringing it forward on a second start, usage events and starting the
-// service whenever the user can see the window.
+// Bringing the window forward on a second start, and a usage event whenever the user can see the window.
+// Analytics is connected before the service start rules, so the event is queued first.
 void wireMainWindow(QQuickWindow* window, SingleApplication& application, QQmlApplicationEngine& engine,
-                    Analytics& analytics, StartupManager& startupManager)
+                    Analytics& analytics)
 {
     QObject::connect(&application, &SingleApplication::instanceStarted, &engine,
                      [window] { QmlUtils::instance()->showWindow(window); });
-
     QObject::connect(window, &QWindow::visibilityChanged, &analytics,
-                     [&startupManager](QWindow::Visibility visibility) {
-                         if (GuiEvents::windowVisibilityChanged(visibility)) {
-                             if (!startupManager.serviceIsRunning())
-                                 startupManager.setServiceIsRunning(true);
-                             startupManager.setActiveEnvTracking(true);
-                         } else {
-                             startupManager.setActiveEnvTracking(false);
-                         }
-                     });
-
-    QObject::connect(&startupManager, &StartupManager::serviceIsRunningChanged, &application,
-                     [&startupManager, window](bool running) {
-                         if (running)
-                             return;
-                         QTimer::singleShot(2000, &startupManager,
-                                            [&startupManager, window] { handleServiceStatus(startupManager, window); });
-                     });
+                     [](QWindow::Visibility visibility) { GuiEvents::windowVisibilityChanged(visibility); });
 }
 
 } // namespace
@@ -170,12 +136,10 @@ int main(int argc, char* argv[])
     QObject::connect(&engine, &QQmlEngine::quit, &application, &QCoreApplication::quit);
 
     if (window)
-        wireMainWindow(window, application, engine, analytics, startupManager);
+        wireMainWindow(window, application, engine, analytics);
 
-    startupManager.setActiveEnvTracking(true);
-
-    if (!startupManager.serviceIsRunning() && !trayMinimized)
-        startupManager.setServiceIsRunning(true);
+    // Tracking of the machine state, and starting the service only while the user can see the window.
+    const ServiceStartRules serviceStartRules(startupManager, window, trayMinimized);
 
     LOG_DEBUG << "Starting event loop";
     // Leaving main destroys everything in reverse order of construction: the QML engine first, so that no
