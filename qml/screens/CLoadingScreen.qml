@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import corvo 1.0
 import globals 1.0
 import popups 1.0
 import widgets 1.0
@@ -141,10 +142,9 @@ Rectangle {
             CGlobals.openMakerPage("/support/")
         }
 
-        // The backend has no error reset to ask for; asking the service for the location list again
-        // is what a retry amounts to, and that happens on its own once the service is reachable.
         function onTryAgainClicked() {
             console.log("try again clicked")
+            BackendInterface.resetErrorState()
             failedToLoadPopup.close()
         }
     }

@@ -1,5 +1,8 @@
 import QtQuick 2.15
 import QtTest 1.15
+import corvo 1.0
+import globals 1.0
+import popups 1.0
 import screens 1.0
 
 // The loading screen hides at the later of: the condition turning false, and the minimum showing time
@@ -83,5 +86,39 @@ TestCase {
         wait(1200)
         compare(screen.dotsText, frozen, "dots kept moving after the minimum time")
         verify(screen.visible, "the condition still holds")
+    }
+
+    // ---- the failed-to-load popup declared on this screen ----
+
+    CPopupView {
+        id: popupView
+        anchors.fill: parent
+        z: 10
+    }
+
+    SignalSpy { id: urlSpy; target: CGlobals; signalName: "externalUrlRequested" }
+
+    function test_failedToLoadPopupButtons_data() {
+        return [
+            { tag: "contact us", button: "ContactUsButton", urls: 1, resets: 0, closes: false },
+            { tag: "try again", button: "TryAgainButton", urls: 0, resets: 1, closes: true }
+        ]
+    }
+
+    function test_failedToLoadPopupButtons(data) {
+        CGlobals.openUrlsExternally = false
+        BackendInterface.reset()
+        urlSpy.clear()
+        const screen = createScreen(true)
+        compare(screen.failedToLoadPopup.priority, 5)
+        screen.failedToLoadPopup.show()
+        compare(popupView.manager.activePopup.name, "LOAD_SCREEN_FAILED_POPUP")
+        mouseClick(findChild(popupView.container.item, data.button))
+        compare(urlSpy.count, data.urls)
+        if (data.urls)
+            compare(urlSpy.signalArguments[0][0], CGlobals.makerPageUrl("/support/"))
+        compare(BackendInterface.resetErrorStateCalls, data.resets)
+        compare(popupView.isHidden, data.closes)
+        popupView.closeAll()
     }
 }

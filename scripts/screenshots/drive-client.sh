@@ -57,7 +57,7 @@ sleep 0.5
 click $ADMIN_HEADING
 sleep 0.8
 click $SERVICE_HEADING
-shot settings-unfolded 1
+shot settings-unfolded 1.5
 
 click $BACK_TO_LOCATIONS
 sleep 0.3

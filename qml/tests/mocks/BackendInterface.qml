@@ -10,6 +10,7 @@ QtObject {
     property var vpnStatus: status({})
     property string targetLocation: ""
     property string locationsSearchFilter: ""
+    property int resetErrorStateCalls: 0
 
     readonly property ListModel allLocationsModel: ListModel {
         ListElement { iso: "US"; name: "United States of America"; sectionIdentifier: "1" }
@@ -38,7 +39,12 @@ QtObject {
         }, fields)
     }
 
+    function resetErrorState() {
+        ++root.resetErrorStateCalls
+    }
+
     function reset() {
+        root.resetErrorStateCalls = 0
         root.isInitialized = true
         root.vpnStatus = status({})
         root.targetLocation = ""
