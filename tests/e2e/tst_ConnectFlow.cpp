@@ -92,7 +92,7 @@ void ConnectFlow::initTestCase()
 
     m_service.setProcessEnvironment(env);
     m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_service.start(QStringLiteral(CORVO_DEV_SERVICE), {});
+    m_service.start(QStringLiteral(CORVO_DEV_SERVICE), QStringList());
     QVERIFY2(m_service.waitForStarted(), "the development service did not start");
 
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -102,7 +102,7 @@ void ConnectFlow::initTestCase()
     env.insert(QStringLiteral("CORVO_E2E_PROBE"), root + QStringLiteral("/probe.sock"));
     m_client.setProcessEnvironment(env);
     m_client.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_client.start(QStringLiteral(CORVO_CLIENT), {});
+    m_client.start(QStringLiteral(CORVO_CLIENT), QStringList());
     QVERIFY2(m_client.waitForStarted(), "the client did not start");
 
     QVERIFY2(waitUntil([this] {
@@ -232,7 +232,6 @@ void ConnectFlow::selectConnectAndDisconnect()
              "the panel never showed the connected state");
     const QJsonObject connectedText = item(QStringLiteral("ConnectedText"), {QStringLiteral("text")});
     QCOMPARE(connectedText.value(QStringLiteral("props")).toObject().value(QStringLiteral("text")).toString(), QStringLiteral("Connected"));
-    QVERIFY(connectedText.value(QStringLiteral("visible")).toBool());
     const QRegularExpression ipv4(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
     QVERIFY2(waitUntil([&] { return ipv4.match(prop(QStringLiteral("AssignedIpText"), QStringLiteral("text")).toString()).hasMatch(); },
                        StepTimeoutMs),
@@ -257,6 +256,8 @@ void ConnectFlow::selectConnectAndDisconnect()
         return qFuzzyCompare(prop(QStringLiteral("ConnectedView"), QStringLiteral("width")).toDouble(),
                              prop(QStringLiteral("ConnectionMenu"), QStringLiteral("width")).toDouble());
     }, StepTimeoutMs));
+    QVERIFY(item(QStringLiteral("ConnectedText")).value(QStringLiteral("visible")).toBool());
+    QCOMPARE(item(QStringLiteral("StatusText")).value(QStringLiteral("opacity")).toDouble(), 0.0);
     QTest::qWait(2500);
     screenshot(QStringLiteral("e2e-main-connected.png"));
 
