@@ -24,38 +24,47 @@ TestCase {
         }
     }
 
-    function createScreen(condition) {
-        return createTemporaryObject(screenComponent, testCase, { "loadingCondition": condition })
+    property real hiddenAt: 0
+
+    // Records when the screen hid, so that the checks do not depend on how punctually the test itself
+    // wakes up: the screen may hide late under load, never early.
+    function createScreen(condition, properties) {
+        hiddenAt = 0
+        const screen = createTemporaryObject(screenComponent, testCase,
+                                             Object.assign({ "loadingCondition": condition }, properties || {}))
+        screen.visibleChanged.connect(function() {
+            if (!screen.visible)
+                testCase.hiddenAt = Date.now()
+        })
+        return screen
     }
 
     function test_shortConditionKeepsScreenForMinimumTime() {
-        const screen = createScreen(true)
         const start = Date.now()
+        const screen = createScreen(true)
         verify(screen.visible)
         wait(200)
         screen.loadingCondition = false
         verify(screen.visible, "hidden as soon as the condition dropped")
-        wait(600)
-        verify(screen.visible, "hidden before the minimum time")
         tryCompare(screen, "visible", false, 5000)
-        verify(Date.now() - start >= screen.minimumVisibleDurationMs,
-               "hidden after " + (Date.now() - start) + " ms")
+        verify(hiddenAt - start >= screen.minimumVisibleDurationMs, "hidden after " + (hiddenAt - start) + " ms")
     }
 
     function test_conditionTurningTrueAgainRestartsMinimumTime() {
+        const start = Date.now()
         const screen = createScreen(true)
         wait(200)
         screen.loadingCondition = false
         wait(600)
-        screen.loadingCondition = true
         const restart = Date.now()
+        screen.loadingCondition = true
         wait(100)
         screen.loadingCondition = false
-        // The first period would end 1500 ms after creation, i.e. about 700 ms from here.
-        wait(1000)
-        verify(screen.visible, "the restart was not honoured")
-        tryCompare(screen, "visible", false, 5000)
-        verify(Date.now() - restart >= screen.minimumVisibleDurationMs)
+        tryCompare(screen, "visible", false, 6000)
+        // Hiding at the end of the first period (1500 ms after start) would come before this bound.
+        verify(hiddenAt - restart >= screen.minimumVisibleDurationMs,
+               "hidden " + (hiddenAt - restart) + " ms after the restart")
+        verify(hiddenAt - start >= 800 + screen.minimumVisibleDurationMs)
     }
 
     function test_screenHidesWhenConditionDropsAfterMinimumTime() {
@@ -74,14 +83,17 @@ TestCase {
     }
 
     function test_dotsAnimateWhileMinimumTimeRunsThenStop() {
-        const screen = createScreen(true)
-        const start = Date.now()
+        // A longer minimum time leaves room for the 500 ms ticks on a busy machine.
+        const screen = createScreen(true, { "minimumVisibleDurationMs": 3000 })
         compare(screen.dotsText, " ...")
-        // 500 ms ticks: " ..." already has 4 characters, so the next texts are " " and " .".
-        tryCompare(screen, "dotsText", " ", 2000)
-        tryCompare(screen, "dotsText", " .", 2000)
+        // " ..." already has 4 characters, so the next texts are " " and " .".
+        tryCompare(screen, "dotsText", " ", 2500)
+        tryCompare(screen, "dotsText", " .", 2500)
 
-        wait(Math.max(0, screen.minimumVisibleDurationMs + 200 - (Date.now() - start)))
+        screen.minimumVisibleDurationMs = 300
+        screen.loadingCondition = false
+        screen.loadingCondition = true      // restarts the timer with the short time
+        wait(800)
         const frozen = screen.dotsText
         wait(1200)
         compare(screen.dotsText, frozen, "dots kept moving after the minimum time")

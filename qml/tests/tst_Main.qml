@@ -125,8 +125,12 @@ TestCase {
         BackendInterface.vpnStatus = BackendInterface.status({ "error": { "code": data.code, "isUserInitiated": data.user } })
         const main = createMain()
         compare(main.loadingScreen.loadingCondition, data.loading)
-        wait(main.loadingScreen.minimumVisibleDurationMs + 300)
-        compare(main.loadingScreen.visible, data.loading)
+        if (data.loading) {
+            wait(main.loadingScreen.minimumVisibleDurationMs + 300)
+            verify(main.loadingScreen.visible)
+        } else {
+            tryCompare(main.loadingScreen, "visible", false, 5000)
+        }
     }
 
     function test_trayRequests() {
