@@ -56,6 +56,7 @@ private:
     void screenshot(const QString& fileName);
     QString logText() const;
 
+    QSize m_screen;
     QTemporaryDir m_dir;
     QProcess m_service;
     QProcess m_client;
@@ -67,6 +68,15 @@ void ConnectFlow::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X display (scripts/run-tests.sh runs ctest under xvfb-run)");
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(), "xdotool is missing (scripts/install-deps.sh)");
+    {
+        QProcess geometry;
+        geometry.start(QStringLiteral("xdotool"), {QStringLiteral("getdisplaygeometry")});
+        QVERIFY(geometry.waitForFinished(5000));
+        const QStringList size = QString::fromLatin1(geometry.readAllStandardOutput()).split(QLatin1Char(' '));
+        m_screen = size.size() == 2 ? QSize(size.at(0).toInt(), size.at(1).toInt()) : QSize();
+        QVERIFY2(m_screen.width() >= 1024 && m_screen.height() >= 700,
+                 "the X screen must hold the 800 x 600 window with room beside it (xvfb-run -s \"-screen 0 1280x1024x24\")");
+    }
     {
         QTcpServer probe;
         if (!probe.listen(QHostAddress::LocalHost, ServicePort))
@@ -169,10 +179,11 @@ bool ConnectFlow::click(const QJsonObject& described)
     return moved && QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}) == 0;
 }
 
+// To the bottom-right corner of the screen, off the window, so that nothing shows a hover look.
 bool ConnectFlow::moveMouseAway()
 {
-    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("1"),
-                                                         QStringLiteral("1")}) == 0;
+    return QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(m_screen.width() - 1),
+                                                         QString::number(m_screen.height() - 1)}) == 0;
 }
 
 void ConnectFlow::screenshot(const QString& fileName)
