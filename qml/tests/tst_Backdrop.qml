@@ -134,7 +134,7 @@ TestCase {
         background.connectionState = VCT.State.Connected
         compare(background.animationState, "CONNECTED")
         verify(recorder().toOn.running)
-        wait(100)
+        // Set without returning to the event loop: the transition cannot have ended meanwhile.
         for (let i = 0; i < data.during.length; ++i)
             background.connectionState = data.during[i]
         compare(background.animationState, "CONNECTED", "a running transition is never interrupted")
