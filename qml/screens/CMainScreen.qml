@@ -37,6 +37,11 @@ Rectangle {
         readonly property string labelCountry: vpnStatus.state === VCT.State.Disconnected
                                                ? countryListPage.selectedCountry : countryListPage.activeCountry
 
+        // A disconnected service without a status report has no address to show.
+        readonly property bool addressKnown: vpnStatus.state !== VCT.State.Disconnected || vpnStatus.statusReady
+        readonly property string shownIp: addressKnown ? vpnStatus.statusIp : ""
+        readonly property string shownCountryIso: addressKnown ? vpnStatus.statusCountryIso2 : ""
+
         function onOptionClicked(value) {
             root.forceActiveFocus()     // closes the options menu first
             switch (value) {
@@ -166,9 +171,9 @@ Rectangle {
                 }
             }
             elapsedStr: internal.vpnStatus.connectionDuration.toString()
-            hostIp: internal.vpnStatus.statusIp
-            hostCountryIso: internal.vpnStatus.statusCountryIso2
-            assignedIp: internal.vpnStatus.statusIp
+            hostIp: internal.shownIp
+            hostCountryIso: internal.shownCountryIso
+            assignedIp: internal.shownIp
         }
 
         CFrostedBlur {
