@@ -90,6 +90,13 @@ def install(prefix, msi, checks, label):
     return started, time.time()
 
 
+def installed_values(prefix):
+    """InstanceId and RegisterDate as the package stored them from the installer properties."""
+    result = prefix.run(["reg", "query", "HKLM\\Software\\CorvoVPN-setuphook-test"])
+    text = result.stdout.decode("utf-8", errors="replace")
+    return dict(re.findall(r"^\s*(InstanceId|RegisterDate)\s+REG_SZ\s+(\S*)\s*$", text, re.M))
+
+
 def uninstall(prefix, msi, checks, label):
     result = prefix.run(["msiexec", "/x", prefix.windows_path(msi), "/qn"], timeout=240)
     checks.equal(result.returncode, 0, f"{label}: msiexec /x exit code")
@@ -261,6 +268,11 @@ def main():
             requests = recorder.take()
             checks.equal(len(requests), 8, "status 200: requests (6 events, system, affiliate)")
             first_id = check_events(requests, window, checks, "status 200")
+            stored = installed_values(prefix)
+            checks.equal(first_id, stored.get("InstanceId"), "status 200: instance_id is the INSTANCE_ID of this install")
+            dates = {dict(a[0]).get("register_date") for a in
+                     (decode_json(r.body, checks, "event") for r in requests if r.port == EVENT_PORT) if a}
+            checks.equal(dates, {stored.get("RegisterDate")}, "status 200: register_date is the REG_DATE of this install")
             check_system(requests, checks, "status 200")
             check_affiliate(requests, checks, "status 200")
             uninstall(prefix, msi, checks, "status 200")
