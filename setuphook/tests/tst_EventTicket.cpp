@@ -170,7 +170,7 @@ TEST_F(EventFixture, WithoutProductKeyEveryFieldHasItsMarker)
 
 TEST_F(EventFixture, UnreadableRegistryValueKeepsItsDefault)
 {
-    sys.registry.set(ProductKey, RegistryView::Bits32, "CV_Term", std::uint32_t {5});   // not a text
+    sys.registry.set(ProductKey, RegistryView::Bits32, "CV_Term", std::uint32_t {5});   // unreadable as text
     sys.registry.set(ProductKey, RegistryView::Bits32, "CV_Content", "spring");
     InstallEventRecord record;
     record.productName = "CorvoVPN";
