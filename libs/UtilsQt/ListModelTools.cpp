@@ -36,15 +36,7 @@ void ListModelTools::setModel(QAbstractItemModel* model)
 
     if (m_model)
         disconnect(m_model, nullptr, this, nullptr);
-    m_model = model;
-    m_buffer = {};
-    m_itemsCount = model ? model->rowCount() : 0;
-    rebuildRoles();
-    connectModel();
-
-    emit modelChanged(model);
-    emit itemsCountChanged(m_itemsCount);
-    emit rolesChanged(m_roles);
+    adoptModel(model);
 }
 
 QStringList ListModelTools::roles() const
@@ -59,10 +51,7 @@ bool ListModelTools::allowJsValues() const
 
 void ListModelTools::setAllowJsValues(bool value)
 {
-    if (m_allowJsValues == value)
-        return;
-    m_allowJsValues = value;
-    emit allowJsValuesChanged(value);
+    setFlag(m_allowJsValues, value, &ListModelTools::allowJsValuesChanged);
 }
 
 bool ListModelTools::allowRoles() const
@@ -72,10 +61,7 @@ bool ListModelTools::allowRoles() const
 
 void ListModelTools::setAllowRoles(bool value)
 {
-    if (m_allowRoles == value)
-        return;
-    m_allowRoles = value;
-    emit allowRolesChanged(value);
+    setFlag(m_allowRoles, value, &ListModelTools::allowRolesChanged);
 }
 
 int ListModelTools::itemsCount() const
@@ -90,10 +76,7 @@ bool ListModelTools::bufferChanges() const
 
 void ListModelTools::setBufferChanges(bool value)
 {
-    if (m_bufferChanges == value)
-        return;
-    m_bufferChanges = value;
-    emit bufferChangesChanged(value);
+    setFlag(m_bufferChanges, value, &ListModelTools::bufferChangesChanged);
 }
 
 QVariant ListModelTools::getData(int index, const QString& role) const
@@ -102,7 +85,7 @@ QVariant ListModelTools::getData(int index, const QString& role) const
         return getDataByRoles(index);
 
     const int roleNumber = roleNameToInt(role);
-    if (!m_model || roleNumber < 0 || index < 0 || index >= m_model->rowCount())
+    if (roleNumber < 0 || !hasRow(index))
         return {};
     return m_model->data(m_model->index(index, 0), roleNumber);
 }
@@ -110,7 +93,7 @@ QVariant ListModelTools::getData(int index, const QString& role) const
 QVariantMap ListModelTools::getDataByRoles(int index, const QStringList& roles) const
 {
     QVariantMap result;
-    if (!m_model || index < 0 || index >= m_model->rowCount())
+    if (!hasRow(index))
         return result;
 
     const QModelIndex modelIndex = m_model->index(index, 0);
@@ -123,7 +106,7 @@ QVariantMap ListModelTools::getDataByRoles(int index, const QStringList& roles) 
 
 bool ListModelTools::setData(int index, const QVariant& value, const QString& role)
 {
-    if (!m_model || index < 0 || index >= m_model->rowCount())
+    if (!hasRow(index))
         return false;
     const int roleNumber = role.isEmpty() ? int(Qt::EditRole) : roleNameToInt(role);
     if (roleNumber < 0)
@@ -133,7 +116,7 @@ bool ListModelTools::setData(int index, const QVariant& value, const QString& ro
 
 bool ListModelTools::setDataByRoles(int index, const QVariantMap& values)
 {
-    if (!m_model || index < 0 || index >= m_model->rowCount() || values.isEmpty())
+    if (!hasRow(index) || values.isEmpty())
         return false;
 
     // The model reports each role on its own; collect them into one notification for the row.
@@ -159,30 +142,12 @@ bool ListModelTools::setDataByRoles(int index, const QVariantMap& values)
 
 QVariantList ListModelTools::collectData(const QString& role, int firstIndex, int lastIndex) const
 {
-    QVariantList result;
-    int first = 0;
-    int last = -1;
-    if (!resolveRange(firstIndex, lastIndex, first, last))
-        return result;
-
-    result.reserve(last - first + 1);
-    for (int row = first; row <= last; ++row)
-        result.append(getData(row, role));
-    return result;
+    return collectRows(firstIndex, lastIndex, [&](int row) { return getData(row, role); });
 }
 
 QVariantList ListModelTools::collectDataByRoles(const QStringList& roles, int firstIndex, int lastIndex) const
 {
-    QVariantList result;
-    int first = 0;
-    int last = -1;
-    if (!resolveRange(firstIndex, lastIndex, first, last))
-        return result;
-
-    result.reserve(last - first + 1);
-    for (int row = first; row <= last; ++row)
-        result.append(getDataByRoles(row, roles));
-    return result;
+    return collectRows(firstIndex, lastIndex, [&](int row) { return QVariant(getDataByRoles(row, roles)); });
 }
 
 int ListModelTools::roleNameToInt(const QString& role) const
@@ -284,13 +249,29 @@ void ListModelTools::onDataChanged(const QModelIndex& topLeft, const QModelIndex
 // of reading through a dangling pointer later.
 void ListModelTools::onModelDestroyed()
 {
-    m_model = nullptr;
+    adoptModel(nullptr);
+}
+
+// Starts over with a model (or none): nothing buffered, its rows and roles, and every property announced.
+void ListModelTools::adoptModel(QAbstractItemModel* model)
+{
+    m_model = model;
     m_buffer = {};
-    m_itemsCount = 0;
+    m_itemsCount = model ? model->rowCount() : 0;
     rebuildRoles();
-    emit modelChanged(nullptr);
+    connectModel();
+
+    emit modelChanged(model);
     emit itemsCountChanged(m_itemsCount);
     emit rolesChanged(m_roles);
+}
+
+void ListModelTools::setFlag(bool& flag, bool value, void (ListModelTools::*changedSignal)(bool))
+{
+    if (flag == value)
+        return;
+    flag = value;
+    emit(this->*changedSignal)(value);
 }
 
 QJSValue ListModelTools::tester(int first, int last) const
@@ -327,6 +308,25 @@ QStringList ListModelTools::affectedRoles(const QVector<int>& roles) const
         return roles.indexOf(m_roleNumbers.value(a)) < roles.indexOf(m_roleNumbers.value(b));
     });
     return names;
+}
+
+bool ListModelTools::hasRow(int index) const
+{
+    return m_model && index >= 0 && index < m_model->rowCount();
+}
+
+QVariantList ListModelTools::collectRows(int firstIndex, int lastIndex, const std::function<QVariant(int)>& readRow) const
+{
+    QVariantList result;
+    int first = 0;
+    int last = -1;
+    if (!resolveRange(firstIndex, lastIndex, first, last))
+        return result;
+
+    result.reserve(last - first + 1);
+    for (int row = first; row <= last; ++row)
+        result.append(readRow(row));
+    return result;
 }
 
 bool ListModelTools::resolveRange(int firstIndex, int lastIndex, int& first, int& last) const

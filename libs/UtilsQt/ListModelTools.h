@@ -9,6 +9,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 // Lets QML follow and read a list model by row and role name: re-emits the model's changes as plain
 // signals with row ranges, and collects role values over rows.
 class ListModelTools : public QObject
@@ -68,10 +70,15 @@ private:
     void updateItemsCount();
     void onDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QVector<int>& roles);
     void onModelDestroyed();
+    void adoptModel(QAbstractItemModel* model);
+    void setFlag(bool& flag, bool value, void (ListModelTools::*changedSignal)(bool));
     QJSValue tester(int first, int last) const;
     QStringList affectedRoles(const QVector<int>& roles) const;
     // The rows first to last that exist; empty when none.
     bool resolveRange(int firstIndex, int lastIndex, int& first, int& last) const;
+    bool hasRow(int index) const;
+    // The values readRow gives for the rows of the range that exist.
+    QVariantList collectRows(int firstIndex, int lastIndex, const std::function<QVariant(int)>& readRow) const;
 
     QPointer<QAbstractItemModel> m_model;
     QStringList m_roles;
