@@ -48,19 +48,56 @@ bool audited(const char* operation, const std::string& serviceName, bool ok)
     return ok;
 }
 
-// The service behind a handle, checked for the right the operation needs.
-const HandleData* serviceHandle(const ServiceHandle& handle, std::uint32_t neededRight, ErrorCode& error)
+// The service behind a handle, checked for the right the operation needs; null with the reason left in
+// lastError() otherwise.
+const HandleData* serviceHandle(const ServiceHandle& handle, std::uint32_t neededRight)
 {
     const auto* data = static_cast<const HandleData*>(handle.native());
     if (!data || data->kind != HandleData::Kind::Service) {
-        error = Error::InvalidHandle;
+        setLastError(Error::InvalidHandle);
         return nullptr;
     }
     if ((data->access & neededRight) != neededRight) {
-        error = Error::AccessDenied;
+        setLastError(Error::AccessDenied);
         return nullptr;
     }
     return data;
+}
+
+// The service's name for the audit line; empty for a handle that is not one.
+std::string auditedName(const ServiceHandle& handle)
+{
+    const auto* data = static_cast<const HandleData*>(handle.native());
+    return data ? data->serviceName : std::string();
+}
+
+// The stored entry of the service behind a handle, for a query; empty with the reason left in lastError().
+std::optional<ServiceEntry> queriedService(const ServiceHandle& handle, std::uint32_t neededRight)
+{
+    const auto* data = serviceHandle(handle, neededRight);
+    if (!data)
+        return std::nullopt;
+    auto entry = readService(data->serviceName);
+    if (!entry)
+        setLastError(Error::ServiceDoesNotExist);
+    return entry;
+}
+
+// Reads, changes and stores a service's entry under the table lock, so that no other change comes between.
+// change returns Error::Success to have the entry stored, or the reason to fail without storing it.
+template <typename Change>
+bool updateService(const std::string& serviceName, Change change)
+{
+    const ServiceTableLock lock;
+    auto entry = readServiceUnlocked(serviceName);
+    if (!entry)
+        return fail(Error::ServiceDoesNotExist);
+    if (const ErrorCode changed = change(*entry); changed != Error::Success)
+        return fail(changed);
+    if (const auto written = writeServiceUnlocked(*entry); written != Error::Success)
+        return fail(written);
+    setLastError(Error::Success);
+    return true;
 }
 
 std::uint32_t currentState(const ServiceEntry& entry)
@@ -109,13 +146,9 @@ ServiceHandle openService(const ServiceHandle& manager, std::u16string_view name
 
 bool queryServiceStatus(const ServiceHandle& service, ServiceStatus& status)
 {
-    ErrorCode error = Error::Success;
-    const auto* data = serviceHandle(service, ServiceAccess::QueryStatus, error);
-    if (!data)
-        return fail(error);
-    const auto entry = readService(data->serviceName);
+    const auto entry = queriedService(service, ServiceAccess::QueryStatus);
     if (!entry)
-        return fail(Error::ServiceDoesNotExist);
+        return false;
     status.currentState = currentState(*entry);
     status.processId = status.currentState == ServiceState::Stopped ? 0 : static_cast<std::uint32_t>(entry->processId);
     setLastError(Error::Success);
@@ -125,13 +158,9 @@ bool queryServiceStatus(const ServiceHandle& service, ServiceStatus& status)
 bool queryServiceConfig(const ServiceHandle& service, void* buffer, std::uint32_t bufferSize,
                         std::uint32_t& bytesNeeded)
 {
-    ErrorCode error = Error::Success;
-    const auto* data = serviceHandle(service, ServiceAccess::QueryConfig, error);
-    if (!data)
-        return fail(error);
-    const auto entry = readService(data->serviceName);
+    const auto entry = queriedService(service, ServiceAccess::QueryConfig);
     if (!entry)
-        return fail(Error::ServiceDoesNotExist);
+        return false;
     const auto needed = static_cast<std::uint32_t>(sizeof(ConfigHeader) + entry->program.size() + 1);
     if (!buffer || bufferSize < needed) {
         bytesNeeded = needed;
@@ -168,74 +197,57 @@ namespace {
 
 bool startServiceUnaudited(const ServiceHandle& service)
 {
-    ErrorCode error = Error::Success;
-    const auto* data = serviceHandle(service, ServiceAccess::Start, error);
+    const auto* data = serviceHandle(service, ServiceAccess::Start);
     if (!data)
-        return fail(error);
-    const ServiceTableLock lock;
-    auto entry = readServiceUnlocked(data->serviceName);
-    if (!entry)
-        return fail(Error::ServiceDoesNotExist);
-    if (processAlive(*entry))
-        return fail(Error::ServiceAlreadyRunning);
-    if (entry->startType == StartType::Disabled)
-        return fail(Error::ServiceDisabled);
-    if (entry->program.empty())
-        return fail(Error::FileNotFound);
-    const auto launched = launchDetached(entry->program, entry->arguments, {"CORVO_SYSTEM_ROOT=" + systemRoot().string()},
-                                         systemRoot() / "logs" / (encodeName(foldCase(entry->name)) + ".log"));
-    if (launched.error != Error::Success)
-        return fail(launched.error);
-    entry->processId = launched.processId;
-    entry->processStartTime = processStartTime(launched.processId);
-    entry->stopRequested = false;
-    if (const auto written = writeServiceUnlocked(*entry); written != Error::Success)
-        return fail(written);
-    setLastError(Error::Success);
-    return true;
+        return false;
+    return updateService(data->serviceName, [](ServiceEntry& entry) -> ErrorCode {
+        if (processAlive(entry))
+            return Error::ServiceAlreadyRunning;
+        if (entry.startType == StartType::Disabled)
+            return Error::ServiceDisabled;
+        if (entry.program.empty())
+            return Error::FileNotFound;
+        const auto launched =
+            launchDetached(entry.program, entry.arguments, {"CORVO_SYSTEM_ROOT=" + systemRoot().string()},
+                           systemRoot() / "logs" / (encodeName(foldCase(entry.name)) + ".log"));
+        if (launched.error != Error::Success)
+            return launched.error;
+        entry.processId = launched.processId;
+        entry.processStartTime = processStartTime(launched.processId);
+        entry.stopRequested = false;
+        return Error::Success;
+    });
 }
 
 bool stopServiceUnaudited(const ServiceHandle& service)
 {
-    ErrorCode error = Error::Success;
-    const auto* data = serviceHandle(service, ServiceAccess::Stop, error);
+    const auto* data = serviceHandle(service, ServiceAccess::Stop);
     if (!data)
-        return fail(error);
-    const ServiceTableLock lock;
-    auto entry = readServiceUnlocked(data->serviceName);
-    if (!entry)
-        return fail(Error::ServiceDoesNotExist);
-    if (!processAlive(*entry))
-        return fail(Error::ServiceNotActive);
-    if (entry->stopRequested)
-        return fail(Error::ServiceCannotAcceptControl); // already stopping
-    if (::kill(static_cast<pid_t>(entry->processId), SIGTERM) != 0)
-        return fail(Error::ServiceNotActive);
-    entry->stopRequested = true;
-    if (const auto written = writeServiceUnlocked(*entry); written != Error::Success)
-        return fail(written);
-    setLastError(Error::Success);
-    return true;
+        return false;
+    return updateService(data->serviceName, [](ServiceEntry& entry) -> ErrorCode {
+        if (!processAlive(entry))
+            return Error::ServiceNotActive;
+        if (entry.stopRequested)
+            return Error::ServiceCannotAcceptControl; // already stopping
+        if (::kill(static_cast<pid_t>(entry.processId), SIGTERM) != 0)
+            return Error::ServiceNotActive;
+        entry.stopRequested = true;
+        return Error::Success;
+    });
 }
 
 bool changeServiceStartTypeUnaudited(const ServiceHandle& service, std::uint32_t startType)
 {
-    ErrorCode error = Error::Success;
-    const auto* data = serviceHandle(service, ServiceAccess::ChangeConfig, error);
+    const auto* data = serviceHandle(service, ServiceAccess::ChangeConfig);
     if (!data)
-        return fail(error);
+        return false;
     // Boot and system start are for drivers; a program's service takes automatic, demand or disabled.
     if (startType != StartType::Automatic && startType != StartType::Demand && startType != StartType::Disabled)
         return fail(Error::InvalidParameter);
-    const ServiceTableLock lock;
-    auto entry = readServiceUnlocked(data->serviceName);
-    if (!entry)
-        return fail(Error::ServiceDoesNotExist);
-    entry->startType = startType;
-    if (const auto written = writeServiceUnlocked(*entry); written != Error::Success)
-        return fail(written);
-    setLastError(Error::Success);
-    return true;
+    return updateService(data->serviceName, [startType](ServiceEntry& entry) -> ErrorCode {
+        entry.startType = startType;
+        return Error::Success;
+    });
 }
 
 } // namespace
@@ -243,23 +255,20 @@ bool changeServiceStartTypeUnaudited(const ServiceHandle& service, std::uint32_t
 
 bool startService(const ServiceHandle& service)
 {
-    const auto* data = static_cast<const HandleData*>(service.native());
-    return audited("start", data ? data->serviceName : std::string(), startServiceUnaudited(service));
+    return audited("start", auditedName(service), startServiceUnaudited(service));
 }
 
 bool stopService(const ServiceHandle& service)
 {
-    const auto* data = static_cast<const HandleData*>(service.native());
-    return audited("stop", data ? data->serviceName : std::string(), stopServiceUnaudited(service));
+    return audited("stop", auditedName(service), stopServiceUnaudited(service));
 }
 
 bool changeServiceStartType(const ServiceHandle& service, std::uint32_t startType)
 {
-    const auto* data = static_cast<const HandleData*>(service.native());
     return audited(startType == StartType::Automatic ? "set-automatic"
                        : startType == StartType::Demand ? "set-manual"
                                                         : "set-start-type",
-                   data ? data->serviceName : std::string(), changeServiceStartTypeUnaudited(service, startType));
+                   auditedName(service), changeServiceStartTypeUnaudited(service, startType));
 }
 
 } // namespace WinPlatform
