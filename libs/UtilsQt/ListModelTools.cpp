@@ -315,7 +315,8 @@ bool ListModelTools::hasRow(int index) const
     return m_model && index >= 0 && index < m_model->rowCount();
 }
 
-QVariantList ListModelTools::collectRows(int firstIndex, int lastIndex, const std::function<QVariant(int)>& readRow) const
+QVariantList ListModelTools::collectRows(int firstIndex, int lastIndex,
+                                         const std::function<QVariant(int)>& readRow) const
 {
     QVariantList result;
     int first = 0;
