@@ -79,17 +79,6 @@ Record& operator<<(Record& record, const QJsonValue& value)
     return record;
 }
 
-Record& operator<<(Record& record, const std::optional<QJsonValue>& value)
-{
-    record.beginItem();
-    Internal::CompositeScope scope(record);
-    record.append("std::optional(");
-    if (value)
-        record << *value;
-    record.append(")");
-    return record;
-}
-
 namespace Internal {
 
 void appendInteger(Record& record, long long value)

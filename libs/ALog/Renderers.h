@@ -38,7 +38,6 @@ Record& operator<<(Record& record, const std::string& text);
 Record& operator<<(Record& record, const QString& text);
 Record& operator<<(Record& record, bool value);
 Record& operator<<(Record& record, const QJsonValue& value);
-Record& operator<<(Record& record, const std::optional<QJsonValue>& value);
 
 namespace Internal {
 
