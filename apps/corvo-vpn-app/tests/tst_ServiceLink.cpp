@@ -2,6 +2,7 @@
 
 #include "CountryNameProvider.h"
 #include "refactored/BackendServiceApi.h"
+#include "support/DevServiceFixture.h"
 
 #include <ALog/Testing/LogCapture.h>
 #include <ServiceApi/CAT.h>
@@ -12,38 +13,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
 using ALog::Testing::LogCapture;
+using namespace DevServiceFixture;
 
 namespace {
-
-constexpr int serviceTimeoutMs = 15000;
-
-QString serviceProgram()
-{
-    const QString overridden = qEnvironmentVariable("CORVO_DEV_SERVICE");
-    if (!overridden.isEmpty())
-        return overridden;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../corvovpn-dev-service/corvovpn-dev-service");
-}
-
-quint16 freeLoopbackPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost, 0))
-        return 0;
-    return probe.serverPort();
-}
-
-QUrl nodeUrl(quint16 port)
-{
-    return QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(port));
-}
 
 int rowOf(const QAbstractItemModel& model, const QString& iso)
 {
