@@ -8,19 +8,18 @@
 #include <WinUtils/Platform/Registry.h>
 #include <WinUtils/Platform/Services.h>
 #include <WinUtils/Platform/StandIn.h>
+#include <WinUtils/tests/support/StandInSystemRoot.h>
 
-#include <QFile>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
 
 using ALog::Testing::LogCapture;
 namespace P = WinPlatform;
 namespace S = WinPlatform::StandIn;
+using WinPlatformTesting::joinedLines;
+using WinPlatformTesting::StandInSystemRoot;
 
 namespace {
 
@@ -42,45 +41,6 @@ void setStartEntry(bool present, char approval)
     P::regSetString(P::RegistryRoot::LocalMachine, kRunKey, u"CorvoVPN", u"\"/opt/corvo/gui\" --tray-minimized");
     const char bytes[12] = {approval};
     P::regSetValue(P::RegistryRoot::LocalMachine, kApprovedKey, u"CorvoVPN", P::RegType::Binary, bytes, 12);
-}
-
-void installService(std::uint32_t startType)
-{
-    S::ServiceEntry entry;
-    entry.name = "CorvoVPN-Service";
-    entry.startType = startType;
-    entry.program = "/bin/sleep";
-    entry.arguments = {"30"};
-    S::installService(entry);
-}
-
-// What the machine does without the program: the service started or stopped by someone else.
-void controlServiceFromOutside(bool start)
-{
-    const auto manager = P::openServiceManager(P::ScmAccess::Connect);
-    const auto service = P::openService(manager, u"CorvoVPN-Service", P::ServiceAccess::Start | P::ServiceAccess::Stop);
-    QVERIFY(start ? P::startService(service) : P::stopService(service));
-}
-
-void setStartTypeFromOutside(std::uint32_t startType)
-{
-    const auto manager = P::openServiceManager(P::ScmAccess::Connect);
-    const auto service = P::openService(manager, u"CorvoVPN-Service", P::ServiceAccess::ChangeConfig);
-    QVERIFY(P::changeServiceStartType(service, startType));
-}
-
-QString readLog(const QTemporaryDir& root, const QString& name)
-{
-    QFile file(root.filePath("logs/" + name));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-QString joined(const std::vector<std::string>& lines)
-{
-    QStringList out;
-    for (const auto& line : lines)
-        out << QString::fromStdString(line);
-    return out.join('\n');
 }
 
 } // namespace
@@ -111,7 +71,7 @@ private slots:
     void qmlSingletonReadsAndWrites();
 
 private:
-    QScopedPointer<QTemporaryDir> m_root;
+    QScopedPointer<StandInSystemRoot> m_root;
     QScopedPointer<ServiceApiReplicaProvider> m_provider;
 };
 
@@ -124,17 +84,15 @@ void TestStartupManager::initTestCase()
 
 void TestStartupManager::init()
 {
-    m_root.reset(new QTemporaryDir);
+    m_root.reset(new StandInSystemRoot);
     QVERIFY(m_root->isValid());
-    qputenv("CORVO_SYSTEM_ROOT", m_root->path().toUtf8());
     m_provider.reset(new ServiceApiReplicaProvider(unreachableService()));
     LogCapture::clear();
 }
 
 void TestStartupManager::cleanup()
 {
-    if (const auto entry = S::readService("CorvoVPN-Service"); entry && S::processAlive(*entry))
-        ::kill(static_cast<pid_t>(entry->processId), SIGKILL);
+    StandInSystemRoot::killService();
     m_provider.reset();
     m_root.reset();
 }
@@ -142,8 +100,8 @@ void TestStartupManager::cleanup()
 void TestStartupManager::constructionReadsTheMachineWithoutSignalsOrPolling()
 {
     setStartEntry(true, 0x02);
-    installService(P::StartType::Automatic);
-    controlServiceFromOutside(true);
+    QCOMPARE(StandInSystemRoot::installService(P::StartType::Automatic), P::Error::Success);
+    QVERIFY(StandInSystemRoot::controlService(true));
 
     StartupManager manager(*m_provider);
     QCOMPARE(StartupManager::instance(), &manager);
@@ -154,7 +112,7 @@ void TestStartupManager::constructionReadsTheMachineWithoutSignalsOrPolling()
 
     // Not polling: the service stopping goes unnoticed.
     QSignalSpy running(&manager, &StartupManager::serviceIsRunningChanged);
-    controlServiceFromOutside(false);
+    QVERIFY(StandInSystemRoot::controlService(false));
     QTest::qWait(StartupManager::pollIntervalMs + 500);
     QCOMPARE(running.count(), 0);
     QVERIFY(manager.serviceIsRunning());
@@ -162,7 +120,7 @@ void TestStartupManager::constructionReadsTheMachineWithoutSignalsOrPolling()
 
 void TestStartupManager::trackingRefreshesAtOnceAndPolls()
 {
-    installService(P::StartType::Demand);
+    QCOMPARE(StandInSystemRoot::installService(P::StartType::Demand), P::Error::Success);
     StartupManager manager(*m_provider);
     QSignalSpy tracking(&manager, &StartupManager::activeEnvTrackingChanged);
     QSignalSpy running(&manager, &StartupManager::serviceIsRunningChanged);
@@ -174,7 +132,7 @@ void TestStartupManager::trackingRefreshesAtOnceAndPolls()
     QCOMPARE(tracking.at(0).at(0).toBool(), true);
     QVERIFY(LogCapture::contains("setActiveEnvTracking: true"));
 
-    controlServiceFromOutside(true);
+    QVERIFY(StandInSystemRoot::controlService(true));
     QTRY_COMPARE_WITH_TIMEOUT(running.count(), 1, 3 * StartupManager::pollIntervalMs);
     QCOMPARE(running.at(0).at(0).toBool(), true);
     QVERIFY(manager.serviceIsRunning());
@@ -198,7 +156,7 @@ void TestStartupManager::switchingTrackingToItsCurrentStateDoesNothing()
     manager.setActiveEnvTracking(true);
     QCOMPARE(tracking.count(), 0);
     const auto lines = LogCapture::take();
-    QVERIFY2(lines.empty(), qPrintable(joined(lines)));
+    QVERIFY2(lines.empty(), qPrintable(joinedLines(lines)));
     QVERIFY(manager.activeEnvTracking());
 }
 
@@ -223,7 +181,7 @@ void TestStartupManager::changesOutsideAreSeenOnlyWhileTracking()
 
 void TestStartupManager::signalsCarryNewValuesInPropertyOrder()
 {
-    installService(P::StartType::Demand);
+    QCOMPARE(StandInSystemRoot::installService(P::StartType::Demand), P::Error::Success);
     StartupManager manager(*m_provider);
     manager.setActiveEnvTracking(true);
     QStringList order;
@@ -235,8 +193,8 @@ void TestStartupManager::signalsCarryNewValuesInPropertyOrder()
             [&](bool value) { order << QStringLiteral("running=%1").arg(value); });
 
     // All three change between two ticks.
-    controlServiceFromOutside(true);
-    setStartTypeFromOutside(P::StartType::Automatic);
+    QVERIFY(StandInSystemRoot::controlService(true));
+    QVERIFY(StandInSystemRoot::changeStartType(P::StartType::Automatic));
     setStartEntry(true, 0x02);
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3, 3 * StartupManager::pollIntervalMs);
     QCOMPARE(order, (QStringList {"app=1", "serviceAutoStart=1", "running=1"}));
@@ -275,7 +233,7 @@ void TestStartupManager::settersOnlyAsk()
     QFETCH(QString, logLine);
     QFETCH(QString, controlLine);
 
-    installService(P::StartType::Demand);
+    QCOMPARE(StandInSystemRoot::installService(P::StartType::Demand), P::Error::Success);
     StartupManager manager(*m_provider);
     manager.setActiveEnvTracking(true);
     QSignalSpy changed(&manager, manager.metaObject()->property(manager.metaObject()->indexOfProperty(qPrintable(property)))
@@ -289,7 +247,7 @@ void TestStartupManager::settersOnlyAsk()
     QCOMPARE(manager.property(qPrintable(property)).toBool(), false);
     QCOMPARE(changed.count(), 0);
     QVERIFY(LogCapture::contains(logLine.toStdString()));
-    QCOMPARE(readLog(*m_root, "service-control.log"), controlLine);
+    QCOMPARE(m_root->readLog("service-control.log"), controlLine);
 
     // The next poll shows it.
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, 3 * StartupManager::pollIntervalMs);
@@ -309,23 +267,23 @@ void TestStartupManager::settersIgnoreTheCurrentValue()
     QFETCH(QString, property);
 
     setStartEntry(true, 0x02);
-    installService(P::StartType::Automatic);
-    controlServiceFromOutside(true);
+    QCOMPARE(StandInSystemRoot::installService(P::StartType::Automatic), P::Error::Success);
+    QVERIFY(StandInSystemRoot::controlService(true));
     StartupManager manager(*m_provider);
     QVERIFY(manager.property(qPrintable(property)).toBool());
     LogCapture::clear();
-    const QString controlBefore = readLog(*m_root, "service-control.log");
+    const QString controlBefore = m_root->readLog("service-control.log");
 
     QVERIFY(manager.setProperty(qPrintable(property), true));
     const auto lines = LogCapture::take();
-    QVERIFY2(lines.empty(), qPrintable(joined(lines)));
-    QCOMPARE(readLog(*m_root, "service-control.log"), controlBefore);
-    QCOMPARE(readLog(*m_root, "shell-launches.log"), QString());
+    QVERIFY2(lines.empty(), qPrintable(joinedLines(lines)));
+    QCOMPARE(m_root->readLog("service-control.log"), controlBefore);
+    QCOMPARE(m_root->readLog("shell-launches.log"), QString());
 }
 
 void TestStartupManager::serviceChangeWithoutRightsGoesThroughElevatedPowerShell()
 {
-    installService(P::StartType::Automatic);
+    QCOMPARE(StandInSystemRoot::installService(P::StartType::Automatic), P::Error::Success);
     S::setMarker(S::Marker::NotElevated, true);
     StartupManager manager(*m_provider);
     manager.setActiveEnvTracking(true);
@@ -333,7 +291,7 @@ void TestStartupManager::serviceChangeWithoutRightsGoesThroughElevatedPowerShell
 
     manager.setServiceAutoStartEnabled(false);
     QVERIFY(LogCapture::contains("setServiceState -- OpenServiceW failed Access is denied."));
-    QCOMPARE(readLog(*m_root, "shell-launches.log"),
+    QCOMPARE(m_root->readLog("shell-launches.log"),
              QString("runas\tPowerShell\tSet-Service -Name CorvoVPN-Service -StartupType Manual\n"));
     QTRY_VERIFY_WITH_TIMEOUT(!manager.serviceAutoStartEnabled(), 3 * StartupManager::pollIntervalMs + 2000);
 
@@ -367,7 +325,7 @@ void TestStartupManager::appAutostartChangeWithoutServiceIsDroppedWithAWarning()
 
 void TestStartupManager::qmlSingletonReadsAndWrites()
 {
-    installService(P::StartType::Demand);
+    QCOMPARE(StandInSystemRoot::installService(P::StartType::Demand), P::Error::Success);
     StartupManager manager(*m_provider);
     {
         QQmlEngine engine;

@@ -9,34 +9,23 @@
 #include <ServiceApi/ServiceApiReplicaProvider.h>
 #include <WinUtils/Platform/Services.h>
 #include <WinUtils/Platform/StandIn.h>
+#include <WinUtils/tests/support/StandInSystemRoot.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <QtTest>
 
-#include <csignal>
-
 using ALog::Testing::LogCapture;
 namespace P = WinPlatform;
-namespace S = WinPlatform::StandIn;
+using WinPlatformTesting::StandInSystemRoot;
 
 namespace {
 
 // Long enough for a poll to notice a change and the re-check after a stop to run.
 constexpr int kNoticeMs = StartupManager::pollIntervalMs + ServiceStartRules::recheckDelayMs + 2000;
 
-void controlServiceFromOutside(bool start)
-{
-    const auto manager = P::openServiceManager(P::ScmAccess::Connect);
-    const auto service = P::openService(manager, u"CorvoVPN-Service", P::ServiceAccess::Start | P::ServiceAccess::Stop);
-    QVERIFY(start ? P::startService(service) : P::stopService(service));
-}
-
 bool serviceRunsNow()
 {
-    const auto entry = S::readService("CorvoVPN-Service");
-    return entry && S::processAlive(*entry);
+    return StandInSystemRoot::servicePid() != 0;
 }
 
 } // namespace
@@ -62,7 +51,7 @@ private:
     int startRequests() const;
     QString mainLines();
 
-    QScopedPointer<QTemporaryDir> m_root;
+    QScopedPointer<StandInSystemRoot> m_root;
     QScopedPointer<ServiceApiReplicaProvider> m_provider;
     QScopedPointer<StartupManager> m_manager;
     QScopedPointer<QWindow> m_window;
@@ -76,15 +65,9 @@ void TestStartupManagerRules::initTestCase()
 
 void TestStartupManagerRules::init()
 {
-    m_root.reset(new QTemporaryDir);
+    m_root.reset(new StandInSystemRoot);
     QVERIFY(m_root->isValid());
-    qputenv("CORVO_SYSTEM_ROOT", m_root->path().toUtf8());
-    S::ServiceEntry entry;
-    entry.name = "CorvoVPN-Service";
-    entry.startType = P::StartType::Automatic;
-    entry.program = "/bin/sleep";
-    entry.arguments = {"60"};
-    QCOMPARE(S::installService(entry), P::Error::Success);
+    QCOMPARE(StandInSystemRoot::installService(P::StartType::Automatic, "/bin/sleep", {"60"}), P::Error::Success);
 
     m_provider.reset(new ServiceApiReplicaProvider(QUrl(QStringLiteral("tcp://127.0.0.1:1"))));
     m_window.reset(new QWindow);
@@ -97,17 +80,12 @@ void TestStartupManagerRules::cleanup()
     m_manager.reset(); // also drops pending re-checks
     m_window.reset();
     m_provider.reset();
-    if (const auto entry = S::readService("CorvoVPN-Service"); entry && S::processAlive(*entry))
-        ::kill(static_cast<pid_t>(entry->processId), SIGKILL);
     m_root.reset();
 }
 
 int TestStartupManagerRules::startRequests() const
 {
-    QFile file(m_root->filePath("logs/service-control.log"));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    return static_cast<int>(file.readAll().count("start\tCorvoVPN-Service\t"));
+    return m_root->readLog(QStringLiteral("service-control.log")).count(QStringLiteral("start\tCorvoVPN-Service\t"));
 }
 
 QString TestStartupManagerRules::mainLines()
@@ -138,7 +116,7 @@ void TestStartupManagerRules::startUpAsksForTheServiceUnlessInTheTray()
     QFETCH(int, expectedStartRequests);
 
     if (serviceRunning)
-        controlServiceFromOutside(true);
+        QVERIFY(StandInSystemRoot::controlService(true));
     m_manager.reset(new StartupManager(*m_provider));
     if (!trayMinimized)
         m_window->show(); // start-up shows the window before it sets up the rules
@@ -177,7 +155,7 @@ void TestStartupManagerRules::visibilitySwitchesTrackingAndStartsTheService()
 
 void TestStartupManagerRules::stopWhileMinimisedWaitsForTheWindow()
 {
-    controlServiceFromOutside(true);
+    QVERIFY(StandInSystemRoot::controlService(true));
     m_manager.reset(new StartupManager(*m_provider));
     m_window->show();
     ServiceStartRules rules(*m_manager, m_window.get(), false);
@@ -185,7 +163,7 @@ void TestStartupManagerRules::stopWhileMinimisedWaitsForTheWindow()
     QTRY_VERIFY(m_window->visibility() == QWindow::Minimized);
     const int before = startRequests();
 
-    controlServiceFromOutside(false);
+    QVERIFY(StandInSystemRoot::controlService(false));
     QTest::qWait(kNoticeMs);
     QVERIFY(!serviceRunsNow());
     QCOMPARE(startRequests(), before);
@@ -199,14 +177,14 @@ void TestStartupManagerRules::stopWhileMinimisedWaitsForTheWindow()
 
 void TestStartupManagerRules::stopWhileInTheTrayIsOnlyLogged()
 {
-    controlServiceFromOutside(true);
+    QVERIFY(StandInSystemRoot::controlService(true));
     m_manager.reset(new StartupManager(*m_provider));
     ServiceStartRules rules(*m_manager, m_window.get(), true);
     const int before = startRequests();
     QSignalSpy running(m_manager.get(), &StartupManager::serviceIsRunningChanged);
     LogCapture::clear();
 
-    controlServiceFromOutside(false);
+    QVERIFY(StandInSystemRoot::controlService(false));
     QTRY_COMPARE_WITH_TIMEOUT(running.count(), 1, kNoticeMs);
     QTest::qWait(ServiceStartRules::recheckDelayMs + 500);
     const QString lines = mainLines();
@@ -220,17 +198,17 @@ void TestStartupManagerRules::stopWhileInTheTrayIsOnlyLogged()
 
 void TestStartupManagerRules::stopAndRestartWithinTheDelay()
 {
-    controlServiceFromOutside(true);
+    QVERIFY(StandInSystemRoot::controlService(true));
     m_manager.reset(new StartupManager(*m_provider));
     m_window->show();
     ServiceStartRules rules(*m_manager, m_window.get(), false);
     QSignalSpy running(m_manager.get(), &StartupManager::serviceIsRunningChanged);
     LogCapture::clear();
 
-    controlServiceFromOutside(false);
+    QVERIFY(StandInSystemRoot::controlService(false));
     QTRY_COMPARE_WITH_TIMEOUT(running.count(), 1, kNoticeMs);
     QTRY_VERIFY(!serviceRunsNow());
-    controlServiceFromOutside(true); // back before the re-check
+    QVERIFY(StandInSystemRoot::controlService(true)); // back before the re-check
     const int before = startRequests();
     QTest::qWait(ServiceStartRules::recheckDelayMs + 500);
 

@@ -3,46 +3,30 @@
 // through the stand-in's service control, as it would the real service.
 
 #include "StartupManager/StartupManager.h"
+#include "support/DevServiceFixture.h"
 
 #include <ALog/Testing/LogCapture.h>
 #include <ServiceApi/ServiceApiReplicaProvider.h>
 #include <WinUtils/Platform/Registry.h>
 #include <WinUtils/Platform/StandIn.h>
 #include <WinUtils/WinUtils.h>
+#include <WinUtils/tests/support/StandInSystemRoot.h>
 
 #include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
 
 using ALog::Testing::LogCapture;
 namespace P = WinPlatform;
 namespace S = WinPlatform::StandIn;
+using namespace DevServiceFixture;
+using WinPlatformTesting::StandInSystemRoot;
 
 namespace {
 
-constexpr int kServiceTimeoutMs = 15000;
 const QString kRunKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run");
 const QString kApprovedKey = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\StartupApproved\\Run");
-
-QString serviceProgram()
-{
-    const QString overridden = qEnvironmentVariable("CORVO_DEV_SERVICE");
-    if (!overridden.isEmpty())
-        return overridden;
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/../corvovpn-dev-service/corvovpn-dev-service");
-}
-
-quint16 freeLoopbackPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QVariant registryValue(const QString& key, const QString& name)
 {
@@ -75,7 +59,7 @@ private:
     void startService();
     void waitForServiceApi();
 
-    QScopedPointer<QTemporaryDir> m_root;
+    QScopedPointer<StandInSystemRoot> m_root;
     quint16 m_port = 0;
     QScopedPointer<QProcess> m_service;
     QScopedPointer<ServiceApiReplicaProvider> m_provider;
@@ -91,12 +75,11 @@ void TestStartupManagerService::initTestCase()
 
 void TestStartupManagerService::init()
 {
-    m_root.reset(new QTemporaryDir);
+    m_root.reset(new StandInSystemRoot);
     QVERIFY(m_root->isValid());
-    qputenv("CORVO_SYSTEM_ROOT", m_root->path().toUtf8());
     m_port = freeLoopbackPort();
     startService();
-    m_provider.reset(new ServiceApiReplicaProvider(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(m_port))));
+    m_provider.reset(new ServiceApiReplicaProvider(nodeUrl(m_port)));
     m_manager.reset(new StartupManager(*m_provider));
     m_manager->setActiveEnvTracking(true);
     LogCapture::clear();
@@ -108,13 +91,10 @@ void TestStartupManagerService::cleanup()
     m_provider.reset();
     if (m_service) {
         m_service->kill();
-        m_service->waitForFinished(kServiceTimeoutMs);
+        m_service->waitForFinished(serviceTimeoutMs);
     }
-    // A service started by the client is not our child: end it through its record.
-    if (const auto entry = S::readService("CorvoVPN-Service"); entry && S::processAlive(*entry))
-        ::kill(static_cast<pid_t>(entry->processId), SIGKILL);
     m_service.reset();
-    m_root.reset();
+    m_root.reset(); // also ends a service the client started, which is not our child
 }
 
 void TestStartupManagerService::startService()
@@ -123,17 +103,17 @@ void TestStartupManagerService::startService()
     m_service->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_service->start(serviceProgram(), {"--port", QString::number(m_port), "--state-file",
                                         m_root->filePath("usage.dat"), "--init-delay", "50"});
-    QVERIFY(m_service->waitForStarted(kServiceTimeoutMs));
+    QVERIFY(m_service->waitForStarted(serviceTimeoutMs));
 }
 
 void TestStartupManagerService::waitForServiceApi()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m_provider->sa() != nullptr, kServiceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_provider->sa() != nullptr, serviceTimeoutMs);
 }
 
 void TestStartupManagerService::serviceRecordsItselfWhileItRuns()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(m_manager->serviceIsRunning(), kServiceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->serviceIsRunning(), serviceTimeoutMs);
     const auto entry = S::readService("CorvoVPN-Service");
     QVERIFY(entry);
     QCOMPARE(entry->processId, static_cast<std::int64_t>(m_service->processId()));
@@ -142,8 +122,8 @@ void TestStartupManagerService::serviceRecordsItselfWhileItRuns()
 
     // An orderly end clears the record; the definition stays for the next start.
     m_service->terminate();
-    QVERIFY(m_service->waitForFinished(kServiceTimeoutMs));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_manager->serviceIsRunning(), kServiceTimeoutMs);
+    QVERIFY(m_service->waitForFinished(serviceTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_manager->serviceIsRunning(), serviceTimeoutMs);
     QCOMPARE(S::readService("CorvoVPN-Service")->processId, std::int64_t(0));
     QVERIFY(!S::readService("CorvoVPN-Service")->program.empty());
 }
@@ -156,7 +136,7 @@ void TestStartupManagerService::enablingRegistersTheDefaultCommand()
 
     m_manager->setAppAutoStartEnabled(true);
     QVERIFY(!m_manager->appAutoStartEnabled()); // asked, not shown
-    QTRY_COMPARE_WITH_TIMEOUT(app.count(), 1, kServiceTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(app.count(), 1, serviceTimeoutMs);
     QVERIFY(m_manager->appAutoStartEnabled());
 
     const QString expected = '"' + QDir::toNativeSeparators(QCoreApplication::applicationFilePath()) + "\" --tray-minimized";
@@ -175,7 +155,7 @@ void TestStartupManagerService::enablingUsesTheInstalledStartupCommand()
                     u"\"/opt/corvo/corvovpn-gui\" --tray-minimized --from-installer");
     waitForServiceApi();
     m_manager->setAppAutoStartEnabled(true);
-    QTRY_VERIFY_WITH_TIMEOUT(m_manager->appAutoStartEnabled(), kServiceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->appAutoStartEnabled(), serviceTimeoutMs);
     QCOMPARE(registryValue(kRunKey, "CorvoVPN").toString(),
              QString("\"/opt/corvo/corvovpn-gui\" --tray-minimized --from-installer"));
 }
@@ -184,11 +164,11 @@ void TestStartupManagerService::disablingSwitchesTheEntryOff()
 {
     waitForServiceApi();
     m_manager->setAppAutoStartEnabled(true);
-    QTRY_VERIFY_WITH_TIMEOUT(m_manager->appAutoStartEnabled(), kServiceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->appAutoStartEnabled(), serviceTimeoutMs);
 
     m_manager->setAppAutoStartEnabled(false);
     QVERIFY(m_manager->appAutoStartEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_manager->appAutoStartEnabled(), kServiceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_manager->appAutoStartEnabled(), serviceTimeoutMs);
     QCOMPARE(registryValue(kApprovedKey, "CorvoVPN").toByteArray().left(1), QByteArray("\x03"));
     QVERIFY(registryValue(kRunKey, "CorvoVPN").isValid()); // switched off, not removed
 }
@@ -196,17 +176,17 @@ void TestStartupManagerService::disablingSwitchesTheEntryOff()
 void TestStartupManagerService::clientStopsAndStartsTheService()
 {
     waitForServiceApi();
-    QTRY_VERIFY_WITH_TIMEOUT(m_manager->serviceIsRunning(), kServiceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->serviceIsRunning(), serviceTimeoutMs);
 
     m_manager->setServiceIsRunning(false);
-    QVERIFY(m_service->waitForFinished(kServiceTimeoutMs));
+    QVERIFY(m_service->waitForFinished(serviceTimeoutMs));
     QCOMPARE(m_service->exitStatus(), QProcess::NormalExit); // stopped in an orderly way, not killed
-    QTRY_VERIFY_WITH_TIMEOUT(!m_manager->serviceIsRunning(), kServiceTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(m_provider->sa() == nullptr, kServiceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_manager->serviceIsRunning(), serviceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_provider->sa() == nullptr, serviceTimeoutMs);
 
     // Started again from its record, with the same arguments: the client reconnects to it.
     m_manager->setServiceIsRunning(true);
-    QTRY_VERIFY_WITH_TIMEOUT(m_manager->serviceIsRunning(), kServiceTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->serviceIsRunning(), serviceTimeoutMs);
     const auto entry = S::readService("CorvoVPN-Service");
     QVERIFY(entry && entry->processId != m_service->processId());
     waitForServiceApi();

@@ -7,15 +7,14 @@
 #include <WinUtils/Platform/Registry.h>
 #include <WinUtils/Platform/Services.h>
 #include <WinUtils/Platform/StandIn.h>
+#include <WinUtils/tests/support/StandInSystemRoot.h>
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
 
 using namespace WinUtils;
 using ALog::Testing::LogCapture;
+using WinPlatformTesting::joinedLines;
+using WinPlatformTesting::StandInSystemRoot;
 namespace P = WinPlatform;
 namespace S = WinPlatform::StandIn;
 
@@ -47,14 +46,6 @@ bool anyLineContains(const std::vector<std::string>& lines, const QString& text)
     const QByteArray wanted = text.toUtf8();
     return std::any_of(lines.begin(), lines.end(),
                        [&](const std::string& line) { return line.find(wanted.constData()) != std::string::npos; });
-}
-
-QString joined(const std::vector<std::string>& lines)
-{
-    QStringList out;
-    for (const auto& line : lines)
-        out << QString::fromStdString(line);
-    return out.join('\n');
 }
 
 } // namespace
@@ -98,52 +89,40 @@ private:
     std::int64_t servicePid() const;
     QString launches() const;
 
-    QScopedPointer<QTemporaryDir> m_root;
+    QScopedPointer<StandInSystemRoot> m_root;
 };
 
 void TestWinUtils::init()
 {
-    m_root.reset(new QTemporaryDir);
+    m_root.reset(new StandInSystemRoot);
     QVERIFY(m_root->isValid());
-    qputenv("CORVO_SYSTEM_ROOT", m_root->path().toUtf8());
     qunsetenv("CORVO_ELEVATED");
     LogCapture::clear();
 }
 
 void TestWinUtils::cleanup()
 {
-    if (const auto entry = S::readService("CorvoVPN-Service"); entry && S::processAlive(*entry))
-        ::kill(static_cast<pid_t>(entry->processId), SIGKILL);
     m_root.reset();
 }
 
 void TestWinUtils::installService(std::uint32_t startType, const std::string& program)
 {
-    S::ServiceEntry entry;
-    entry.name = "CorvoVPN-Service";
-    entry.startType = startType;
-    entry.program = program;
-    entry.arguments = {"30"};
-    QCOMPARE(S::installService(entry), P::Error::Success);
+    QCOMPARE(StandInSystemRoot::installService(startType, program), P::Error::Success);
 }
 
 void TestWinUtils::startInstalledService()
 {
-    const auto manager = P::openServiceManager(P::ScmAccess::Connect);
-    const auto service = P::openService(manager, u"CorvoVPN-Service", P::ServiceAccess::Start);
-    QVERIFY(P::startService(service));
+    QVERIFY(StandInSystemRoot::controlService(true));
 }
 
 std::int64_t TestWinUtils::servicePid() const
 {
-    const auto entry = S::readService("CorvoVPN-Service");
-    return entry && S::processAlive(*entry) ? entry->processId : 0;
+    return StandInSystemRoot::servicePid();
 }
 
 QString TestWinUtils::launches() const
 {
-    QFile file(m_root->filePath("logs/shell-launches.log"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    return m_root->readLog(QStringLiteral("shell-launches.log"));
 }
 
 // ------------------------------------------------------------------------------------------------ registry
@@ -200,11 +179,11 @@ void TestWinUtils::readRegistryEntryByType()
         QVERIFY(std::holds_alternative<std::monostate>(value));
     }
     if (errorLine.isEmpty()) {
-        QVERIFY2(lines.empty(), qPrintable(joined(lines)));
+        QVERIFY2(lines.empty(), qPrintable(joinedLines(lines)));
     } else {
         QCOMPARE(lines.size(), 1u);
-        QVERIFY2(anyLineContains(lines, "[Error   ]"), qPrintable(joined(lines)));
-        QVERIFY2(anyLineContains(lines, errorLine), qPrintable(joined(lines)));
+        QVERIFY2(anyLineContains(lines, "[Error   ]"), qPrintable(joinedLines(lines)));
+        QVERIFY2(anyLineContains(lines, errorLine), qPrintable(joinedLines(lines)));
     }
 }
 
@@ -278,9 +257,9 @@ void TestWinUtils::appAutostart()
     QCOMPARE(isAppAutostartEnabled(root, "CorvoVPN"), expected);
     const auto lines = LogCapture::take();
     if (errorLine.isEmpty())
-        QVERIFY2(lines.empty(), qPrintable(joined(lines)));
+        QVERIFY2(lines.empty(), qPrintable(joinedLines(lines)));
     else
-        QVERIFY2(anyLineContains(lines, errorLine), qPrintable(joined(lines)));
+        QVERIFY2(anyLineContains(lines, errorLine), qPrintable(joinedLines(lines)));
 }
 
 // ------------------------------------------------------------------------------------------------ services
@@ -313,7 +292,7 @@ void TestWinUtils::serviceQueries()
     QCOMPARE(isServiceRunning(kService), std::optional<bool>(running));
     QCOMPARE(isServiceAutoStart(kService), std::optional<bool>(autoStart));
     const auto lines = LogCapture::take();
-    QVERIFY2(lines.empty(), qPrintable(joined(lines)));
+    QVERIFY2(lines.empty(), qPrintable(joinedLines(lines)));
 }
 
 void TestWinUtils::serviceQueryFailures_data()
@@ -347,8 +326,8 @@ void TestWinUtils::serviceQueryFailures()
     QCOMPARE(isServiceAutoStart(kService), std::nullopt);
     const auto lines = LogCapture::take();
     QCOMPARE(lines.size(), 3u);
-    QVERIFY2(anyLineContains(lines, stateLine), qPrintable(joined(lines)));
-    QVERIFY2(anyLineContains(lines, startTypeLine), qPrintable(joined(lines)));
+    QVERIFY2(anyLineContains(lines, stateLine), qPrintable(joinedLines(lines)));
+    QVERIFY2(anyLineContains(lines, startTypeLine), qPrintable(joinedLines(lines)));
 }
 
 void TestWinUtils::setServiceStateActsOnlyWhenNeeded_data()
@@ -388,7 +367,7 @@ void TestWinUtils::setServiceStateActsOnlyWhenNeeded()
     if (runningBefore && runningAfter)
         QCOMPARE(servicePid(), pidBefore); // not restarted
     const auto lines = LogCapture::take();
-    QVERIFY2(lines.empty(), qPrintable(joined(lines)));
+    QVERIFY2(lines.empty(), qPrintable(joinedLines(lines)));
     QVERIFY(launches().isEmpty()); // no fallback was needed
 }
 
@@ -426,7 +405,7 @@ void TestWinUtils::setServiceStateFailures()
     QVERIFY(!setServiceState(kService, action));
     const auto lines = LogCapture::take();
     QCOMPARE(lines.size(), 1u);
-    QVERIFY2(anyLineContains(lines, errorLine), qPrintable(joined(lines)));
+    QVERIFY2(anyLineContains(lines, errorLine), qPrintable(joinedLines(lines)));
     QCOMPARE(isServiceRunning(kService), std::optional<bool>(false));
 }
 
@@ -466,7 +445,7 @@ void TestWinUtils::nonElevatedChangeFallsBackToElevatedPowerShell()
 
     QVERIFY(changeServiceState(kService, ServiceAction::EnableAutostartAndStart));
     const auto lines = LogCapture::take();
-    QVERIFY2(anyLineContains(lines, "setServiceState -- OpenServiceW failed Access is denied."), qPrintable(joined(lines)));
+    QVERIFY2(anyLineContains(lines, "setServiceState -- OpenServiceW failed Access is denied."), qPrintable(joinedLines(lines)));
     QCOMPARE(launches(), QString("runas\tPowerShell\tStart-Service -Name CorvoVPN-Service; "
                                  "Set-Service -Name CorvoVPN-Service -StartupType Automatic\n"));
     // The PowerShell stand-in, elevated by the consent, carries the command out.
@@ -483,7 +462,7 @@ void TestWinUtils::declinedConsentFailsWithTheSystemText()
     QVERIFY(!changeServiceState(kService, ServiceAction::Start));
     const auto lines = LogCapture::take();
     QVERIFY2(anyLineContains(lines, "runElevationToAdmin failed -- The operation was canceled by the user."),
-             qPrintable(joined(lines)));
+             qPrintable(joinedLines(lines)));
     QCOMPARE(isServiceRunning(kService), std::optional<bool>(false));
 }
 
