@@ -35,7 +35,8 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     "$1" "${@:4}" &
     client=$!
     sleep "$2"
-    import -window root "$3"
+    window="$(xdotool search --onlyvisible --name "^CorvoVPN$" 2>/dev/null | head -n 1)"
+    import -window "${window:-root}" "$3"
     kill "$client"
     wait "$client" || true
 ' run-client "$CLIENT" "$SECONDS_HEADLESS" "$SHOT" "$@"

@@ -1,6 +1,7 @@
-# 32-bit Windows with the posix-threads flavour of mingw-w64.
+# Cross-compiling the Windows side of the 32-bit product: MinGW-w64, i686, posix threads.
+# Used by the setuphook DLL and by the Windows test programs of the platform layer.
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86)
+set(CMAKE_SYSTEM_PROCESSOR i686)
 
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
