@@ -268,7 +268,7 @@ bool SingleApplicationPrivate::announceToPrimary(int timeout, StartKind kind)
     if (m_socket->state() == QLocalSocket::ConnectedState)
         return true;
 
-    if (!connectToPrimary(timeout))
+    if (!connectToPrimary(timeout, timer))
         return false;
 
     // Every wait gets only what is left of the one timeout.
@@ -277,10 +277,8 @@ bool SingleApplicationPrivate::announceToPrimary(int timeout, StartKind kind)
         && sendAndAwaitAck(initFrame, remainingTime(timeout, timer));
 }
 
-bool SingleApplicationPrivate::connectToPrimary(int timeout)
+bool SingleApplicationPrivate::connectToPrimary(int timeout, const QElapsedTimer& timer)
 {
-    QElapsedTimer timer;
-    timer.start();
     // The pause spreads out the attempts of many newcomers that start at the same moment.
     for (;;) {
         randomPause();

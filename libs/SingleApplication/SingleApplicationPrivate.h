@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class QElapsedTimer;
 class QLocalServer;
 class QLocalSocket;
 class QSharedMemory;
@@ -67,7 +68,8 @@ private:
 
     // Client side.
     bool announceToPrimary(int timeout, SingleApp::StartKind kind);
-    bool connectToPrimary(int timeout);
+    // `timer` runs since the announcement began: the connection gets only what is left of the timeout.
+    bool connectToPrimary(int timeout, const QElapsedTimer& timer);
     bool sendAndAwaitAck(const QByteArray& frame, int timeout);
 
     // Primary side.
