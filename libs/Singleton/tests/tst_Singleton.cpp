@@ -42,10 +42,17 @@ private slots:
         QCOMPARE(Shared::instance(), &second);
     }
 
+    // The base is known under the name written in the class declaration, with the class filled in.
     void metaCastKnowsTheBaseByItsName()
     {
-        Shared object;
-        QVERIFY(object.qt_metacast("SingletonImpl<Shared, true>") || object.qt_metacast("SingletonGlobal<Shared>"));
+        Shared shared;
+        Recorded recorded;
+        QCOMPARE(shared.qt_metacast("SingletonGlobal<Shared>"),
+                 static_cast<void*>(static_cast<SingletonGlobal<Shared>*>(&shared)));
+        QCOMPARE(recorded.qt_metacast("Singleton<Recorded>"),
+                 static_cast<void*>(static_cast<Singleton<Recorded>*>(&recorded)));
+        QVERIFY(!shared.qt_metacast("Singleton<Shared>"));
+        QVERIFY(!recorded.qt_metacast("SingletonGlobal<Recorded>"));
     }
 };
 

@@ -20,6 +20,8 @@ protected:
     SingletonImpl() noexcept { s_instance = static_cast<T*>(this); }
     ~SingletonImpl()
     {
+        // Only the recorded object clears the pointer: an older object going away must not leave the
+        // newer, still living one unreachable.
         if (s_instance == static_cast<T*>(this))
             s_instance = nullptr;
     }
