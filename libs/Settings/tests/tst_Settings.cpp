@@ -142,6 +142,7 @@ private slots:
     void damagedFileLoadsEmpty();
     void everyChangedByteIsRejected();
     void burstOfChangesGivesOneWrite();
+    void destructionWritesWithoutChanges();
     void saveFailure_data();
     void saveFailure();
 
@@ -372,6 +373,29 @@ void TestSettings::burstOfChangesGivesOneWrite()
 
     QTest::qWait(1200);
     QCOMPARE(saveCount(LogCapture::lines()), 1);
+}
+
+void TestSettings::destructionWritesWithoutChanges()
+{
+    {
+        Settings settings(&m_cryptor, Settings::Side::Tests);
+    }
+    std::map<qint32, QByteArray> stored;
+    decodeSettingsFile(readFile(m_path), stored);
+    QVERIFY(stored.empty());
+
+    {
+        Settings settings(&m_cryptor, Settings::Side::Tests);
+        settings.set(Field::Analytics, "kept");
+    }
+    {
+        Settings settings(&m_cryptor, Settings::Side::Tests);
+        QVERIFY(QFile::remove(m_path)); // what was loaded must come back, untouched since
+        LogCapture::clear();
+    }
+    QCOMPARE(saveCount(LogCapture::lines()), 1);
+    decodeSettingsFile(readFile(m_path), stored);
+    QCOMPARE(stored, (std::map<qint32, QByteArray>{{2, "kept"}}));
 }
 
 namespace {
