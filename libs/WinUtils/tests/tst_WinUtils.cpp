@@ -75,6 +75,8 @@ private slots:
     void setServiceStateActsOnlyWhenNeeded();
     void setServiceStateFailures_data();
     void setServiceStateFailures();
+    void stoppingServiceNeedsNoSecondStop_data();
+    void stoppingServiceNeedsNoSecondStop();
 
     void powerShellCommandLines_data();
     void powerShellCommandLines();
@@ -407,6 +409,48 @@ void TestWinUtils::setServiceStateFailures()
     QCOMPARE(lines.size(), 1u);
     QVERIFY2(anyLineContains(lines, errorLine), qPrintable(joinedLines(lines)));
     QCOMPARE(isServiceRunning(kService), std::optional<bool>(false));
+}
+
+void TestWinUtils::stoppingServiceNeedsNoSecondStop_data()
+{
+    QTest::addColumn<ServiceAction>("action");
+
+    QTest::newRow("stop") << ServiceAction::Stop;
+    QTest::newRow("disable and stop") << ServiceAction::DisableAutostartAndStop;
+}
+
+// A service that has been told to stop and is still winding down refuses a second stop control. That
+// refusal must not count as a failure: it would send the caller to the elevated fallback (a consent
+// prompt) for a service that is stopping anyway.
+void TestWinUtils::stoppingServiceNeedsNoSecondStop()
+{
+    QFETCH(ServiceAction, action);
+
+    // A service that ignores the stop control stays in the stop-pending state.
+    QCOMPARE(StandInSystemRoot::installService(P::StartType::Automatic, "/bin/sh", {"-c", "trap '' TERM; sleep 30"}),
+             P::Error::Success);
+    startInstalledService();
+    const auto ignoresStop = [this] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(servicePid()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("SigIgn:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) & (1ull << (SIGTERM - 1))) != 0;
+        }
+        return false;
+    };
+    QTRY_VERIFY(ignoresStop());
+    QVERIFY(StandInSystemRoot::controlService(false));
+    QCOMPARE(getServiceState(kService), std::optional<std::uint32_t>(P::ServiceState::StopPending));
+    LogCapture::clear();
+
+    QVERIFY(changeServiceState(kService, action));
+    const auto lines = LogCapture::take();
+    QVERIFY2(lines.empty(), qPrintable(joinedLines(lines)));
+    QVERIFY(launches().isEmpty());
+    QCOMPARE(isServiceRunning(kService), std::optional<bool>(false));
+    QCOMPARE(isServiceAutoStart(kService), std::optional<bool>(action == ServiceAction::Stop));
 }
 
 // ------------------------------------------------------------------------------------------- elevation
