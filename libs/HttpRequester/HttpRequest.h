@@ -22,7 +22,7 @@ class HttpRequest
 public:
     enum ErrorCode {
         TransportError = 0,   // no HTTP status: refused, unreachable, TLS failure, time-out
-        BadStatusCode = 1,    // an HTTP status came back together with a network error (404, 500, ...)
+        BadStatusCode = 1,    // an HTTP status outside 2xx came back (404, 500, an unfollowed redirect, ...)
         InvalidResponse = 2,  // success status, but the body is not acceptable JSON
     };
     Q_ENUM(ErrorCode)

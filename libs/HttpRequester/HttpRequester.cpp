@@ -116,11 +116,18 @@ void HttpRequester::handleReply(const HttpRequestData& data, QNetworkReply* repl
     const unsigned int status = hasStatus ? statusAttribute.toUInt() : 0;
     const QByteArray raw = reply->isOpen() ? reply->readAll() : QByteArray(); // an aborted reply is closed
 
-    if (networkError != QNetworkReply::NoError) {
+    // Redirects (and any other status outside 2xx) finish without a network error, because the manager
+    // does not follow them; they still mean the service did not take the request.
+    const bool unexpectedStatus = hasStatus && (status < 200 || status > 299);
+
+    if (networkError != QNetworkReply::NoError || unexpectedStatus) {
+        QString message = reply->errorString();
+        if (timedOut)
+            message = QStringLiteral("Transfer timed out after %1 ms").arg(d->transferTimeout.count());
+        else if (networkError == QNetworkReply::NoError)
+            message = QStringLiteral("Unexpected HTTP status %1").arg(status);
         HttpRequest::ErrorDescription error{
-            hasStatus ? HttpRequest::BadStatusCode : HttpRequest::TransportError, status,
-            timedOut ? QStringLiteral("Transfer timed out after %1 ms").arg(d->transferTimeout.count())
-                     : reply->errorString()};
+            hasStatus ? HttpRequest::BadStatusCode : HttpRequest::TransportError, status, message};
         LOG_WARN << "Request finished with error: " << error;
         LOG_DEBUG << "Data sent in this request: " << data.body;
         LOG_DEBUG << "Data recevied in this response (raw): " << printableBody(raw).constData();

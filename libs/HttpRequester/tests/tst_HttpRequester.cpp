@@ -94,6 +94,9 @@ private slots:
         QTest::newRow("200 bare scalar") << 200 << QByteArray("42") << false << none << HttpRequest::InvalidResponse;
         QTest::newRow("500 with JSON") << 500 << QByteArray(R"({"error":"boom"})") << false << none << HttpRequest::BadStatusCode;
         QTest::newRow("404 empty") << 404 << QByteArray() << false << none << HttpRequest::BadStatusCode;
+        // Redirects are not followed and carry no network error; taking one for delivery would drop the data.
+        QTest::newRow("302 empty") << 302 << QByteArray() << false << none << HttpRequest::BadStatusCode;
+        QTest::newRow("301 with JSON") << 301 << QByteArray("{}") << false << none << HttpRequest::BadStatusCode;
     }
 
     void replyKinds()
