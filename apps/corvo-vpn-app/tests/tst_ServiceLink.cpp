@@ -285,6 +285,36 @@ private slots:
         QCOMPARE(client.backend.allLocationsModel()->rowCount(), 0);
     }
 
+    // The provider swapping its pair while every value stays as it was (a re-acquisition) is invisible to
+    // QML, however often it happens; the models still let go of the old model replica before the swap and
+    // take the published one again after it.
+    void swapsWithoutValueChangesAreSilent()
+    {
+        DevService service(m_port, stateFile());
+        QVERIFY(service.start());
+        Client client(m_port);
+        QAbstractItemModel* all = client.backend.allLocationsModel();
+        QTRY_VERIFY_WITH_TIMEOUT(all->rowCount() >= 40, serviceTimeoutMs);
+        QVERIFY(client.backend.isInitialized());
+        const int rows = all->rowCount();
+        client.clearSpies();
+
+        for (int swap = 0; swap < 2; ++swap) {
+            emit client.provider.aboutToBeChanged();
+            QCOMPARE(all->rowCount(), 0);
+            emit client.provider.changed();
+            QCOMPARE(all->rowCount(), rows);
+        }
+        QCOMPARE(client.facadeSignals(), 0);
+        QVERIFY(client.backend.isInitialized());
+
+        // Each swap re-made the forwards; a change still reaches QML once, not once per swap.
+        client.backend.setTargetLocation(QStringLiteral("DE"));
+        QTRY_COMPARE_WITH_TIMEOUT(client.backend.targetLocation(), QStringLiteral("DE"), serviceTimeoutMs);
+        QVERIFY(waitForState(client.backend, VCT::State::Connected, QStringLiteral("DE")));
+        QCOMPARE(client.targetLocationChanged.count(), 1);
+    }
+
     void rowsBeforeRecoveryArePublishedOnce()
     {
         DevService service(m_port, stateFile());
@@ -347,8 +377,10 @@ private slots:
         const QStringList afterReuse {QStringLiteral("DE"), QStringLiteral("US"), QStringLiteral("JP")};
         QTRY_COMPARE_WITH_TIMEOUT(isoColumn(*recent), afterReuse, serviceTimeoutMs);
 
-        // Disconnect: empty target, back to Disconnected.
+        // Disconnect: empty target, pushed to the service as such, back to Disconnected.
+        LogCapture::clear();
         client.backend.setTargetLocation(QString());
+        QVERIFY(LogCapture::contains("setSaTargetLocation(\"\")"));
         QVERIFY(waitForState(client.backend, VCT::State::Disconnected));
         QCOMPARE(client.backend.targetLocation(), QString());
 
@@ -363,6 +395,33 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(recent->rowCount(), 0, serviceTimeoutMs);
         QVERIFY(service.start());
         QTRY_COMPARE_WITH_TIMEOUT(isoColumn(*recent), afterReuse, serviceTimeoutMs);
+    }
+
+    // What the log shows of the link: the client's calls, every change the replica reports (with its value in
+    // the value's text form) and the replica reads behind the facade's answers.
+    void linkIsLogged()
+    {
+        DevService service(m_port, stateFile());
+        QVERIFY(service.start());
+        Client client(m_port);
+        QTRY_VERIFY_WITH_TIMEOUT(client.provider.sa() != nullptr, serviceTimeoutMs);
+        QVERIFY(LogCapture::contains("saIsInitialized() -> true"));
+        QVERIFY(LogCapture::contains("onAvailabilityChanged. New: ("));
+
+        LogCapture::clear();
+        client.backend.setTargetLocation(QStringLiteral("DE"));
+        QVERIFY(waitForState(client.backend, VCT::State::Connected, QStringLiteral("DE")));
+        QCOMPARE(client.backend.targetLocation(), QStringLiteral("DE"));
+        const char* const expected[] = {
+            "setTargetLocation: \"DE\"",
+            "setSaTargetLocation(\"DE\")",
+            "Signal: &ServiceApiReplica::saTargetLocationChanged(\"DE\")",
+            "Signal: &ServiceApiReplica::saVpnStatusChanged(VCT::VpnStatus(state: State(1, Connecting), ",
+            "Signal: &ServiceApiReplica::saVpnStatusChanged(VCT::VpnStatus(state: State(2, Connected), ",
+            "saTargetLocation() -> \"DE\"",
+        };
+        for (const char* text : expected)
+            QVERIFY2(LogCapture::contains(text), text);
     }
 
     void connectionDurationAdvances()
