@@ -126,8 +126,9 @@ void HttpRequester::handleReply(const HttpRequestData& data, QNetworkReply* repl
             message = QStringLiteral("Transfer timed out after %1 ms").arg(d->transferTimeout.count());
         else if (networkError == QNetworkReply::NoError)
             message = QStringLiteral("Unexpected HTTP status %1").arg(status);
+        // A time-out is a transport failure even when the status line already arrived and the body stalled.
         HttpRequest::ErrorDescription error{
-            hasStatus ? HttpRequest::BadStatusCode : HttpRequest::TransportError, status, message};
+            hasStatus && !timedOut ? HttpRequest::BadStatusCode : HttpRequest::TransportError, status, message};
         LOG_WARN << "Request finished with error: " << error;
         LOG_DEBUG << "Data sent in this request: " << data.body;
         LOG_DEBUG << "Data recevied in this response (raw): " << printableBody(raw).constData();

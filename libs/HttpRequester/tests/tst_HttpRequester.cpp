@@ -20,6 +20,7 @@ using Result = HttpRequest::Result;
 using ALog::Testing::LogCapture;
 
 Q_DECLARE_METATYPE(HttpRequest::ErrorCode)
+Q_DECLARE_METATYPE(TestHttpResponse)
 
 namespace {
 
@@ -230,18 +231,30 @@ private slots:
         QVERIFY(impostor.requests.isEmpty()); // nothing was sent over the unverified connection
     }
 
+    void silentServerTimesOut_data()
+    {
+        QTest::addColumn<TestHttpResponse>("response");
+        QTest::addColumn<unsigned>("status");
+        QTest::newRow("no reply at all") << TestHttpResponse{200, {}, {}, false} << 0u;
+        // The status line arrived, the body never does: still a transport failure, not a bad status.
+        QTest::newRow("body stalls after the headers") << TestHttpResponse{200, "[1,2,3]", "application/json", true, false}
+                                                       << 200u;
+    }
+
     void silentServerTimesOut()
     {
+        QFETCH(TestHttpResponse, response);
+        QFETCH(unsigned, status);
         QCOMPARE(m_requester->transferTimeout(), std::chrono::milliseconds(30000));
         m_requester->setTransferTimeout(std::chrono::milliseconds(0)); // never "no time-out"
         QCOMPARE(m_requester->transferTimeout(), std::chrono::milliseconds(30000));
         m_requester->setTransferTimeout(std::chrono::milliseconds(300));
-        m_server->handler = [](const TestHttpRequest&) { return TestHttpResponse{200, {}, {}, false}; };
+        m_server->handler = [=](const TestHttpRequest&) { return response; };
 
         const Result result = waitFor(m_requester->create(m_server->url())->send());
         QVERIFY(!result.has_value());
         QCOMPARE(result.error().errorCode, HttpRequest::TransportError);
-        QCOMPARE(result.error().httpStatusCode, 0u);
+        QCOMPARE(result.error().httpStatusCode, status);
         QVERIFY2(result.error().message.contains("timed out"), qPrintable(result.error().message));
         QCOMPARE(m_server->requests.size(), 1);
     }

@@ -89,7 +89,7 @@ void TestHttpsServer::readRequests(QSslSocket* socket)
                 out += "Content-Type: " + response.contentType + "\r\n";
         }
         out += "\r\n";
-        if (response.status != 204)
+        if (response.status != 204 && response.sendBody)
             out += response.body;
         socket->write(out);
     }

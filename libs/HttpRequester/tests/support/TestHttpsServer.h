@@ -26,6 +26,7 @@ struct TestHttpResponse
     QByteArray body;
     QByteArray contentType = "application/json";
     bool answer = true; // false: keep the connection open and never reply
+    bool sendBody = true; // false: send the status line and headers only, then keep the connection silent
 };
 
 // A small HTTPS/1.1 server for tests: records every request and answers through `handler`.
