@@ -41,16 +41,12 @@ unsigned setInstallTimestamp(Platform& platform)
 InstallEventRecord collectEventRecord(Platform& platform)
 {
     InstallEventRecord record;
-    record.admin = platform.probes.isAdmin();
+    record.admin = platform.probes.probeAdmin();
     // The product name picks the registry key of the defaults, so it is needed before they are read.
     record.productName = readProperty(platform.installer, u"ProductName");
     readRegistryDefaults(record, platform.registry);
-    if (const auto version = platform.probes.kernel32Version()) {
-        auto texts = osVersionTexts(*version);
-        record.osId = std::move(texts.osId);
-        record.osBuild = std::move(texts.osBuild);
-    }
-    record.x64 = platform.probes.isWow64();
+    probeOsVersion(record, platform.probes);
+    record.x64 = platform.probes.probeWow64();
     applyProperties(record, platform.installer);
     return record;
 }
@@ -64,7 +60,7 @@ bool sendEventTicket(InstallEventRecord& record, Platform& platform)
     const auto json = buildEventJson(record);
     const auto body = record.encoder.encodeTicket(*json);
     record.endpoints.assign({ticketUrl(platform.endpoints.ticketHost, EventTicketPort)});
-    platform.http.post(record.endpoints.pickEndpoint(now), body);
+    platform.http.postTicket(record.endpoints.pickEndpoint(now), body);
     return true;
 }
 
@@ -91,7 +87,7 @@ unsigned sendSysInfo(Platform& platform)
     probeMachineId(report, platform.registry);
 
     const auto body = encoder.encodeTicket(writeReport(report));
-    platform.http.post(endpoints.pickEndpoint(platform.now()), body);
+    platform.http.postTicket(endpoints.pickEndpoint(platform.now()), body);
     return 0;
 }
 
@@ -114,7 +110,7 @@ unsigned sendPapInstall(Platform& platform)
     const std::u16string orderId = readOrEmpty(u"CV_USER_ID");
     if (visitorId.empty())
         return 0;
-    platform.http.get(papInstallUrl(platform.endpoints.affiliateUrl, toUtf8(visitorId), toUtf8(orderId)));
+    platform.http.getUrl(papInstallUrl(platform.endpoints.affiliateUrl, toUtf8(visitorId), toUtf8(orderId)));
     return 0;
 }
 

@@ -107,6 +107,15 @@ OsVersionTexts osVersionTexts(const FileVersion& version)
     return {std::to_string(osId), std::to_string(version.build) + "." + std::to_string(version.revision)};
 }
 
+void probeOsVersion(InstallEventRecord& record, SystemProbes& probes)
+{
+    if (const auto version = probes.kernel32Version()) {
+        auto texts = osVersionTexts(*version);
+        record.osId = std::move(texts.osId);
+        record.osBuild = std::move(texts.osBuild);
+    }
+}
+
 std::optional<std::string> buildEventJson(const InstallEventRecord& record)
 {
     if (record.events.empty())

@@ -61,6 +61,8 @@ struct OsVersionTexts
     std::string osBuild;
 };
 OsVersionTexts osVersionTexts(const FileVersion& version);
+// OS id and OS build from kernel32's file version; both stay as they are when it cannot be read.
+void probeOsVersion(InstallEventRecord& record, SystemProbes& probes);
 
 // One line of JSON, one object per entry; null when the record has no events.
 std::optional<std::string> buildEventJson(const InstallEventRecord& record);

@@ -80,8 +80,8 @@ class SystemProbes
 {
 public:
     virtual ~SystemProbes() = default;
-    virtual bool isAdmin() = 0;
-    virtual bool isWow64() = 0;
+    virtual bool probeAdmin() = 0;
+    virtual bool probeWow64() = 0;
     virtual std::optional<FileVersion> kernel32Version() = 0;
     // Null when COM, the locator, the connection or any of the three queries failed.
     virtual std::optional<WmiFacts> wmi() = 0;
@@ -96,8 +96,8 @@ class HttpTransport
 public:
     virtual ~HttpTransport() = default;
     // True only when the server answered 200.
-    virtual bool post(const std::string& url, const std::vector<std::uint8_t>& body) = 0;
-    virtual bool get(const std::string& url) = 0;
+    virtual bool postTicket(const std::string& url, const std::vector<std::uint8_t>& body) = 0;
+    virtual bool getUrl(const std::string& url) = 0;
 };
 
 struct Endpoints

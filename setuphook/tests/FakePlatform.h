@@ -115,8 +115,8 @@ public:
     bool vbox = false;
     std::optional<Guid> guid = Guid {0x0123abcd, 0x4567, 0x89ef, {0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10}};
 
-    bool isAdmin() override { return admin; }
-    bool isWow64() override { return wow64; }
+    bool probeAdmin() override { return admin; }
+    bool probeWow64() override { return wow64; }
     std::optional<FileVersion> kernel32Version() override { return version; }
     std::optional<WmiFacts> wmi() override { return wmiFacts; }
     FirewallFacts firewall() override { return firewallFacts; }
@@ -136,12 +136,12 @@ public:
     std::vector<Request> requests;
     bool answer = true;
 
-    bool post(const std::string& url, const std::vector<std::uint8_t>& body) override
+    bool postTicket(const std::string& url, const std::vector<std::uint8_t>& body) override
     {
         requests.push_back({"POST", url, body});
         return answer;
     }
-    bool get(const std::string& url) override
+    bool getUrl(const std::string& url) override
     {
         requests.push_back({"GET", url, {}});
         return answer;

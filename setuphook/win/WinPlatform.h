@@ -30,8 +30,8 @@ public:
 class WinSystemProbes final : public SystemProbes
 {
 public:
-    bool isAdmin() override;
-    bool isWow64() override;
+    bool probeAdmin() override;
+    bool probeWow64() override;
     std::optional<FileVersion> kernel32Version() override;
     std::optional<WmiFacts> wmi() override;
     FirewallFacts firewall() override;
@@ -43,8 +43,8 @@ public:
 class TicketClient final : public HttpTransport
 {
 public:
-    bool post(const std::string& url, const std::vector<std::uint8_t>& body) override;
-    bool get(const std::string& url) override;
+    bool postTicket(const std::string& url, const std::vector<std::uint8_t>& body) override;
+    bool getUrl(const std::string& url) override;
 
 private:
     bool request(const std::string& url, const wchar_t* verb, const std::vector<std::uint8_t>* body);
