@@ -108,15 +108,9 @@ Rectangle {
         }
     }
 
-    CDivider {
-        x: 400
-        width: 1
-        height: parent.height
-    }
-
     // ---- right half ----
     Item {
-        x: 401
+        x: 400
         width: parent.width - x
         height: parent.height
 
@@ -199,6 +193,13 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // Drawn over the seam so that both halves keep their full 400 px.
+    CDivider {
+        x: 400
+        width: 1
+        height: parent.height
     }
 
     CPopup {

@@ -200,17 +200,10 @@ Rectangle {
         }
     }
 
-    CDivider {
-        x: 400
-        width: 1
-        height: parent.height
-        opacity: 0.4
-    }
-
     // ---- right half ----
     Item {
         id: rightHalf
-        x: 401
+        x: 400
         width: parent.width - x
         height: parent.height
         clip: true
@@ -301,6 +294,13 @@ Rectangle {
                 onRevokeDataConsentClicked: revokeConsentPopup.show()
             }
         }
+    }
+
+    // Drawn over the seam so that both halves keep their full 400 px.
+    CDivider {
+        x: 400
+        width: 1
+        height: parent.height
     }
 
     // ---- popups of this screen ----

@@ -214,7 +214,8 @@ TestCase {
         near(shot.pixel(560, 80), rightTop, 2, "top of the right half")
         near(shot.pixel(560, 20), rightTop, 2, "top of the right half, under the top bar row")
         near(shot.pixel(200, 0), blend(outline, 0x66 / 255, page), 4, "window outline over the page")
-        near(shot.pixel(400, 80), blend(outline, 0.4, page), 4, "divider between the halves")
+        // The divider is drawn over the first column of the right half, which keeps its full 400 px.
+        near(shot.pixel(400, 80), blend(outline, 0.4, rightTop), 4, "divider between the halves")
         // The corners are cut round by the window mask (transparent, or the clear colour where the
         // display has no alpha channel): the page colour does not reach them.
         for (const corner of [[0, 0], [799, 0], [0, 599], [799, 599]]) {

@@ -76,6 +76,14 @@ TestCase {
         compare(stack().currentItem.screenName, "CONFIG_MENU")
     }
 
+    // The divider lies over the seam: the location page keeps the whole right half.
+    function test_rightHalfIsFullWidth() {
+        const page = screen.countryListPage
+        compare(page.mapToItem(screen, 0, 0).x, 400)
+        compare(page.width, 400)
+        compare(page.height, 600)
+    }
+
     function test_submenusPushAndPop_data() {
         return [
             { tag: "settings", menu: "CONFIG_MENU" },
