@@ -237,7 +237,7 @@ Rectangle {
 
             function showSubmenu(menuName) {
                 if (stackView.currentItem && stackView.currentItem.screenName === menuName) {
-                    console.log("prevent same submenu to be shown twise", menuName)
+                    console.log("prevent same submenu to be shown twise")
                     return
                 }
                 switch (menuName) {

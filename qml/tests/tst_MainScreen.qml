@@ -4,6 +4,7 @@ import corvo 1.0
 import globals 1.0
 import popups 1.0
 import screens 1.0
+import CorvoTest 1.0
 
 TestCase {
     id: testCase
@@ -34,6 +35,11 @@ TestCase {
         z: 100
     }
 
+    MessageRecorder {
+        id: qmlLog
+        category: "qml"
+    }
+
     SignalSpy { id: urlSpy; target: CGlobals; signalName: "externalUrlRequested" }
 
     property var screen: null
@@ -47,6 +53,7 @@ TestCase {
         homeScreenRequests = 0
         mainScreenRequests = 0
         urlSpy.clear()
+        qmlLog.restart()
         popupView.closeAll()
         screen = createTemporaryObject(screenComponent, testCase)
         verify(screen)
@@ -74,6 +81,8 @@ TestCase {
         screen.showSubmenu("CONFIG_MENU")
         compare(stack().depth, 2)
         compare(stack().currentItem.screenName, "CONFIG_MENU")
+        verify(qmlLog.messages.indexOf("prevent same submenu to be shown twise") >= 0,
+               "the refused push is logged as such: " + JSON.stringify(qmlLog.messages))
     }
 
     // The divider lies over the seam: the location page keeps the whole right half.
