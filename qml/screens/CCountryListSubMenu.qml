@@ -1,5 +1,5 @@
 import QtQuick 2.15
-import QtQuick.Controls 1.4 as Controls1
+import QtQuick.Controls 1.0 as Controls1
 import QtQuick.Controls 2.15
 import corvo 1.0
 import components 1.0
