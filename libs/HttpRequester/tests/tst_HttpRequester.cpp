@@ -114,7 +114,7 @@ private slots:
         QCOMPARE(result.has_value(), ok);
         if (ok) {
             QCOMPARE(result.value(), value);
-            QVERIFY(LogContainsSuccess());
+            QVERIFY(logContains(LogCapture::take(), "Request to \"" + m_server->url().toStdString() + "\" finished successfully"));
             return;
         }
         QCOMPARE(result.error().errorCode, errorCode);
@@ -127,6 +127,13 @@ private slots:
         const auto lines = LogCapture::take();
         QVERIFY(logContains(lines, "Request finished with error: ErrorDescription(errorCode: ErrorCode("));
         QVERIFY(!logContains(lines, "finished successfully"));
+        // The raw reply goes to the log; the two failure paths spell it differently and log readers match both.
+        if (errorCode == HttpRequest::InvalidResponse) {
+            QVERIFY(logContains(lines, "Data received in this response (raw): " + body.toStdString()));
+        } else {
+            QVERIFY(logContains(lines, "Data sent in this request: std::optional()"));
+            QVERIFY(logContains(lines, "Data recevied in this response (raw): " + body.toStdString()));
+        }
     }
 
     void requestShape_data()
@@ -169,6 +176,7 @@ private slots:
         const std::string method = withBody ? "'POST'" : "'GET'";
         QVERIFY(logContains(lines, "URL: \"" + m_server->url("/tickets?a=1").toStdString() + "\", method: " + method));
         QCOMPARE(logContains(lines, ", bearer present"), !token.isEmpty());
+        QVERIFY(logContains(lines, withBody ? "Body: std::optional({Json; Array; Content = \"[" : "Body: std::optional()"));
         QVERIFY(logContains(lines, ", X-Client-App present: 'CORVO_VPN_WINDOWS_APPLICATION'"));
     }
 
@@ -283,6 +291,7 @@ private slots:
         QCOMPARE(result.error().errorCode, HttpRequest::InvalidResponse);
         QCOMPARE(result.error().httpStatusCode, 200u);
         QCOMPARE(result.error().message, QString("Error at '/id': member is missing"));
+        QVERIFY(logContains(LogCapture::take(), "Data received in this response: {Json; Object; Content = \"{"));
     }
 
     void rawBodyIsLoggedPrintably()
@@ -337,11 +346,6 @@ private slots:
     }
 
 private:
-    static bool LogContainsSuccess()
-    {
-        return logContains(LogCapture::take(), "finished successfully");
-    }
-
     TestPki m_trusted;
     TestPki m_untrusted;
     std::unique_ptr<TestHttpsServer> m_server;
