@@ -290,6 +290,43 @@ private slots:
         const auto lines = LogCapture::take();
         QCOMPARE(countLines(lines, {"[Warn", "Rescheduling failed event: "}), 2);
         QCOMPARE(countLines(lines, {"Removing successfully sent event from queue: "}), 3);
+
+        // Each record names the entry: the URL and the event with the outcome of its request.
+        const std::string url = "(\"" + m_server->url().toStdString() + "\", ";
+        QCOMPARE(countLines(lines, {"[Warn", "Rescheduling failed event: " + url + eventDataText(1)
+                                                 + "std::shared_ptr(QFuture(finished: std::unexpected(ErrorDescription("
+                                                   "errorCode: ErrorCode(1, BadStatusCode), httpStatusCode: 500, message: \""}),
+                 1);
+        QCOMPARE(countLines(lines, {"[Verb", "Removing successfully sent event from queue: " + url + eventDataText(3)
+                                                 + "std::shared_ptr(QFuture(finished: std::expected({Json; Object; Content = "
+                                                   "\"{\n}\n\"})))))"}),
+                 1);
+    }
+
+    // The requester going away cancels what it still had in flight; those events stay queued.
+    void canceledRequestKeepsItsEvents()
+    {
+        m_server->handler = [](const TestHttpRequest&) { return TestHttpResponse{200, "{}", "application/json", false}; };
+        startAnalytics(200);
+        send(m_server->url(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 1, 5000);
+
+        LogCapture::take();
+        m_requester.reset();
+        m_analytics.reset(); // its final save sees the cancelled request
+        const auto lines = LogCapture::take();
+        QCOMPARE(countLines(lines, {"[Verb", "Rescheduling canceled event for later: (\"" + m_server->url().toStdString()
+                                                 + "\", " + eventDataText(1) + "std::shared_ptr(QFuture(canceled))))"}),
+                 1);
+        QCOMPARE(countLines(lines, {"Rescheduling failed event: "}), 0);
+        QCOMPARE(countLines(lines, {"Removing successfully sent event from queue: "}), 0);
+
+        m_server->handler = [](const TestHttpRequest&) { return TestHttpResponse{200, "{}"}; };
+        m_requester = std::make_unique<HttpRequester>("CORVO_VPN_WINDOWS_APPLICATION");
+        startAnalytics(200);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
+        QCOMPARE(idsOf(m_server->requests[1].body), QList<int>{1});
+        QTRY_COMPARE(m_analytics->queuedCount(), 0);
     }
 
     void serverDownForSeveralTicksLosesNothing()
@@ -493,6 +530,13 @@ private slots:
     }
 
 private:
+    // "EventData(eventData: <the payload of TestEvent id>, sharedFuture: " as the log renders it.
+    static std::string eventDataText(int id)
+    {
+        return "EventData(eventData: {Json; Object; Content = \"{\n    \"id\": " + std::to_string(id)
+               + "\n}\n\"}, sharedFuture: ";
+    }
+
     static QString settingsPath()
     {
         return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/tests";
