@@ -24,4 +24,29 @@ InstallEventRecord collectEventRecord(Platform& platform);
 bool sendEventTicket(InstallEventRecord& record, Platform& platform);
 std::string papInstallUrl(const std::string& baseUrl, const std::string& visitorId, const std::string& orderId);
 
+// The installer runs our code in its own process: an exception unwinding out of an export would end the
+// installation (or the installer). The senders therefore report success whatever happened, and the two
+// property writers report the installer's "function failed" code.
+inline constexpr unsigned ErrorFunctionFailed = 1627;
+
+template<class Action>
+unsigned guardReporting(Action&& action) noexcept
+{
+    try {
+        action();
+    } catch (...) {
+    }
+    return 0;
+}
+
+template<class Action>
+unsigned guardPropertyWriter(Action&& action) noexcept
+{
+    try {
+        return action();
+    } catch (...) {
+        return ErrorFunctionFailed;
+    }
+}
+
 } // namespace setuphook

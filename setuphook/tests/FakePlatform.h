@@ -7,7 +7,9 @@
 #include "Text.h"
 
 #include <map>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <variant>
@@ -24,12 +26,15 @@ public:
     unsigned failWith = 0;         // non-zero: every call answers this error
     unsigned setResult = 0;
     int getCalls = 0;
+    bool throws = false;           // every call throws, as a failed allocation would
 
     void set(const std::string& name, const std::string& value) { properties[toUtf16(name)] = toUtf16(value); }
 
     unsigned getProperty(const char16_t* name, char16_t* buffer, std::uint32_t* size) override
     {
         ++getCalls;
+        if (throws)
+            throw std::bad_alloc();
         if (failWith)
             return failWith;
         if (!buffer || !size)
@@ -52,6 +57,8 @@ public:
 
     unsigned setProperty(const char16_t* name, const char16_t* value) override
     {
+        if (throws)
+            throw std::bad_alloc();
         written[name] = value;
         return setResult;
     }
@@ -114,14 +121,24 @@ public:
     FirewallFacts firewallFacts;
     bool vbox = false;
     std::optional<Guid> guid = Guid {0x0123abcd, 0x4567, 0x89ef, {0xfe, 0xdc, 0xba, 0x98, 0x76, 0x54, 0x32, 0x10}};
+    bool throws = false;
 
-    bool probeAdmin() override { return admin; }
-    bool probeWow64() override { return wow64; }
-    std::optional<FileVersion> kernel32Version() override { return version; }
-    std::optional<WmiFacts> wmi() override { return wmiFacts; }
-    FirewallFacts firewall() override { return firewallFacts; }
-    bool virtualBoxDevicePresent() override { return vbox; }
-    std::optional<Guid> newGuid() override { return guid; }
+    bool probeAdmin() override { return check(admin); }
+    bool probeWow64() override { return check(wow64); }
+    std::optional<FileVersion> kernel32Version() override { return check(version); }
+    std::optional<WmiFacts> wmi() override { return check(wmiFacts); }
+    FirewallFacts firewall() override { return check(firewallFacts); }
+    bool virtualBoxDevicePresent() override { return check(vbox); }
+    std::optional<Guid> newGuid() override { return check(guid); }
+
+private:
+    template<class T>
+    const T& check(const T& value) const
+    {
+        if (throws)
+            throw std::runtime_error("probe failed");
+        return value;
+    }
 };
 
 class FakeHttp : public HttpTransport
@@ -135,14 +152,19 @@ public:
     };
     std::vector<Request> requests;
     bool answer = true;
+    bool throws = false;
 
     bool postTicket(const std::string& url, const std::vector<std::uint8_t>& body) override
     {
+        if (throws)
+            throw std::runtime_error("transport failed");
         requests.push_back({"POST", url, body});
         return answer;
     }
     bool getUrl(const std::string& url) override
     {
+        if (throws)
+            throw std::runtime_error("transport failed");
         requests.push_back({"GET", url, {}});
         return answer;
     }

@@ -94,6 +94,45 @@ TEST(SendEventTicket, NothingToSendWithoutEvents)
     EXPECT_TRUE(sendEventTicket(record, sys.platform));   // attempted, whatever the answer
 }
 
+// A collaborator that throws mid-action: the installer must see success from every sender and the
+// "function failed" code from the property writers, never the exception.
+struct ThrowingCase
+{
+    const char* name;
+    void (*arm)(FakeSystem&);
+    bool guidFails;        // whether each property writer reaches the throwing collaborator
+    bool timestampFails;
+};
+
+class ThrowingCollaborator : public ::testing::TestWithParam<ThrowingCase> {};
+
+TEST_P(ThrowingCollaborator, NothingUnwindsIntoTheInstaller)
+{
+    FakeSystem sys;
+    sys.installer.set("PAP_VISITORID", "visitor");
+    GetParam().arm(sys);
+
+    auto reporting = [&sys](auto action) { return guardReporting([&] { action(sys.platform); }); };
+    for (const EventType type : {InstallationStarted, InstallationFinished, VersionInstalled, VersionUninstalled,
+                                 VersionUpdated, VersionAlreadyInstalled})
+        EXPECT_EQ(reporting([type](Platform& p) { sendEvent(p, type); }), 0u) << type;
+    EXPECT_EQ(reporting(sendSysInfo), 0u);
+    EXPECT_EQ(reporting(sendPapInstall), 0u);
+
+    auto expected = [](bool fails) { return fails ? ErrorFunctionFailed : 0u; };
+    EXPECT_EQ(guardPropertyWriter([&] { return generateAndSetGuid(sys.platform); }), expected(GetParam().guidFails));
+    EXPECT_EQ(guardPropertyWriter([&] { return setInstallTimestamp(sys.platform); }),
+              expected(GetParam().timestampFails));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ThrowingCollaborator, ::testing::Values(
+    ThrowingCase {"installer", [](FakeSystem& s) { s.installer.throws = true; }, true, true},
+    ThrowingCase {"probes", [](FakeSystem& s) { s.probes.throws = true; }, true, false},
+    ThrowingCase {"transport", [](FakeSystem& s) { s.http.throws = true; }, false, false},
+    ThrowingCase {"clock", [](FakeSystem& s) { s.platform.now = []() -> std::int64_t { throw std::bad_alloc(); }; },
+                  false, true}),
+    [](const auto& row) { return std::string(row.param.name); });
+
 namespace {
 
 // Splits "k=v&k=v" and undoes the percent-encoding.
