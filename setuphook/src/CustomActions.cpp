@@ -93,6 +93,7 @@ unsigned sendSysInfo(Platform& platform)
 
 std::string papInstallUrl(const std::string& baseUrl, const std::string& visitorId, const std::string& orderId)
 {
+    // The values are percent-encoded so that a "&", "#" or space in them cannot add or cut query fields.
     // The order id sits inside a JSON string inside the query: escaped for the one, then encoded for the other.
     return baseUrl + "?visitorId=" + percentEncode(visitorId)
            + "&accountId=default1&tracking=1&url=&referrer=&getParams=&anchor=&isInIframe=&sale=[{\"ac\":"

@@ -31,7 +31,9 @@ void setDefaults(InstallEventRecord& r)
         c = none;
 }
 
-// Writes `"key":<value>,`.
+// Writes `"key":"<value>",`. Values are escaped and written whole: they come from installer properties
+// and registry values, and a quote, a backslash or a control character must not break the ticket, nor
+// may a long value be cut or dropped.
 void appendText(std::string& out, const char* key, const std::string& value)
 {
     out += '"';
