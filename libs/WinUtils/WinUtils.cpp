@@ -67,37 +67,55 @@ bool runningState(std::uint32_t state)
         || state == P::ServiceState::ContinuePending;
 }
 
-bool changeStartType(const P::ServiceHandle& service, std::uint32_t startType)
+// The helpers of setServiceState give the failure's log text (nullptr on success) instead of logging it
+// themselves, so that the records carry setServiceState as their function. The caller reads the system
+// error at once: nothing runs between the failed call and the return.
+const char* changeStartType(const P::ServiceHandle& service, std::uint32_t startType)
 {
     if (P::changeServiceStartType(service, startType))
-        return true;
-    const auto reason = lastErrorText();
-    if (startType == P::StartType::Automatic)
-        LOG_ERROR << "setServiceState -- ChangeServiceConfigW to Autostart failed " << reason.constData();
-    else
-        LOG_ERROR << "setServiceState -- ChangeServiceConfigW to Manual failed " << reason.constData();
-    return false;
+        return nullptr;
+    return startType == P::StartType::Automatic ? "setServiceState -- ChangeServiceConfigW to Autostart failed "
+                                                : "setServiceState -- ChangeServiceConfigW to Manual failed ";
 }
 
 // A service that is starting (or resuming) counts as running, and one that is stopping as stopped:
 // asking again would only fail ("already running", "cannot accept control") and send the caller to the
 // elevated fallback for nothing.
-bool startIfNeeded(const P::ServiceHandle& service, std::uint32_t state)
+const char* startIfNeeded(const P::ServiceHandle& service, std::uint32_t state)
 {
     if (runningState(state) || P::startService(service))
-        return true;
-    const auto reason = lastErrorText();
-    LOG_ERROR << "setServiceState -- StartServiceW failed " << reason.constData();
-    return false;
+        return nullptr;
+    return "setServiceState -- StartServiceW failed ";
 }
 
-bool stopIfNeeded(const P::ServiceHandle& service, std::uint32_t state)
+const char* stopIfNeeded(const P::ServiceHandle& service, std::uint32_t state)
 {
     if (state == P::ServiceState::Stopped || state == P::ServiceState::StopPending || P::stopService(service))
-        return true;
-    const auto reason = lastErrorText();
-    LOG_ERROR << "setServiceState -- ControlService failed " << reason.constData();
-    return false;
+        return nullptr;
+    return "setServiceState -- ControlService failed ";
+}
+
+const char* act(const P::ServiceHandle& service, ServiceAction action, std::uint32_t state)
+{
+    switch (action) {
+    case ServiceAction::Start:
+        return startIfNeeded(service, state);
+    case ServiceAction::Stop:
+        return stopIfNeeded(service, state);
+    case ServiceAction::EnableAutostart:
+        return changeStartType(service, P::StartType::Automatic);
+    case ServiceAction::DisableAutostart:
+        return changeStartType(service, P::StartType::Demand);
+    case ServiceAction::EnableAutostartAndStart:
+        if (const char* failure = changeStartType(service, P::StartType::Automatic))
+            return failure;
+        return startIfNeeded(service, state);
+    case ServiceAction::DisableAutostartAndStop:
+        if (const char* failure = changeStartType(service, P::StartType::Demand))
+            return failure;
+        return stopIfNeeded(service, state);
+    }
+    return nullptr;
 }
 
 std::wstring powerShellCommand(const std::wstring& name, ServiceAction action)
@@ -288,21 +306,12 @@ bool setServiceState(const std::wstring& serviceName, ServiceAction action)
         return false;
     }
 
-    switch (action) {
-    case ServiceAction::Start:
-        return startIfNeeded(service, status.currentState);
-    case ServiceAction::Stop:
-        return stopIfNeeded(service, status.currentState);
-    case ServiceAction::EnableAutostart:
-        return changeStartType(service, P::StartType::Automatic);
-    case ServiceAction::DisableAutostart:
-        return changeStartType(service, P::StartType::Demand);
-    case ServiceAction::EnableAutostartAndStart:
-        return changeStartType(service, P::StartType::Automatic) && startIfNeeded(service, status.currentState);
-    case ServiceAction::DisableAutostartAndStop:
-        return changeStartType(service, P::StartType::Demand) && stopIfNeeded(service, status.currentState);
+    if (const char* failure = act(service, action, status.currentState)) {
+        const auto reason = lastErrorText();
+        LOG_ERROR << failure << reason.constData();
+        return false;
     }
-    return false;
+    return true;
 }
 
 bool changeServiceState(const std::wstring& serviceName, ServiceAction action)

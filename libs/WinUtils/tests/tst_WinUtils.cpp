@@ -408,6 +408,8 @@ void TestWinUtils::setServiceStateFailures()
     const auto lines = LogCapture::take();
     QCOMPARE(lines.size(), 1u);
     QVERIFY2(anyLineContains(lines, errorLine), qPrintable(joinedLines(lines)));
+    // Every failure of the operation is recorded under its own name, whichever step failed.
+    QVERIFY2(anyLineContains(lines, "[::setServiceState:"), qPrintable(joinedLines(lines)));
     QCOMPARE(isServiceRunning(kService), std::optional<bool>(false));
 }
 
