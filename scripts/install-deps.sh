@@ -37,10 +37,22 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
     $SUDO dpkg --add-architecture i386
 fi
 
-missing="$(need_install "${PACKAGES[@]}" wine wine32:i386 libgnutls30:i386)"
+# Wine runs the 32-bit Windows side under test; it is installed with its recommended libraries (TLS, fonts),
+# which the installer and WinHTTP tests rely on.
+WINE_PACKAGES=(wine wine32:i386 libgnutls30:i386)
+
+missing="$(need_install "${PACKAGES[@]}")"
+missing_wine="$(need_install "${WINE_PACKAGES[@]}")"
+if [ -n "$missing" ] || [ -n "$missing_wine" ]; then
+    $SUDO apt-get update
+fi
 if [ -n "$missing" ]; then
     echo "Installing: $missing"
-    $SUDO apt-get update
     # shellcheck disable=SC2086
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends $missing
+fi
+if [ -n "$missing_wine" ]; then
+    echo "Installing: $missing_wine"
+    # shellcheck disable=SC2086
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y $missing_wine
 fi
