@@ -13,11 +13,14 @@ constexpr unsigned ErrorMoreData = 234;
 
 std::optional<std::u16string> tryReadProperty(InstallerSession& session, const char16_t* name)
 {
-    char16_t probe[1] = {0};
-    std::uint32_t size = 0;
-    const unsigned rc = session.getProperty(name, probe, &size);
+    // Most properties are short: a first read into a local buffer answers them in one call instead of a
+    // size probe and a read (each call is a round trip to the installer when the action runs out of process).
+    constexpr std::uint32_t LocalUnits = 256;
+    char16_t local[LocalUnits] = {0};
+    std::uint32_t size = LocalUnits;
+    const unsigned rc = session.getProperty(name, local, &size);
     if (rc == ErrorSuccess)
-        return std::u16string();
+        return std::u16string(local, size < LocalUnits ? size : LocalUnits - 1);
     if (rc != ErrorMoreData)
         return std::nullopt;
     try {

@@ -248,6 +248,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadProperty, ::testing::Values(
     PropertyCase {"empty", u""},
     PropertyCase {"oneUnit", u"x"},
     PropertyCase {"long", std::u16string(3000, u'y')},
+    PropertyCase {"units255", std::u16string(255, u'a')},
+    PropertyCase {"units256", std::u16string(256, u'b')},
+    PropertyCase {"units257", std::u16string(257, u'c')},
     PropertyCase {"nonAscii", u"\u041c\u0438\u0440 \U0001F600"}),
     [](const auto& row) { return std::string(row.param.name); });
 
