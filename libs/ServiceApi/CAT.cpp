@@ -16,8 +16,8 @@ namespace {
 
 // Inside the protected envelope the value sits in a one-member structure, so the content is: the
 // structure's version byte, the value's version byte, the alternative index, then the alternative. Date-
-// times carry their own version byte, the time specification, the offset or zone where the specification
-// needs one, the Julian day and the milliseconds of the day (-1 for a null time).
+// times carry their own version byte, the kind of time (UTC, local, offset or zone), the offset or zone
+// where the kind needs one, the Julian day and the milliseconds of the day (-1 for a null time).
 struct Stored
 {
     LastUsageTime value;
@@ -27,11 +27,11 @@ struct Stored
 void writeDateTime(SuitableStruct::BufferWriter& w, const QDateTime& dt)
 {
     w.writeVersion();
-    const Qt::TimeSpec spec = dt.timeSpec();
-    w.writeInteger(static_cast<quint32>(spec));
-    if (spec == Qt::OffsetFromUTC) {
+    const Qt::TimeSpec kind = dt.timeSpec();
+    w.writeInteger(static_cast<quint32>(kind));
+    if (kind == Qt::OffsetFromUTC) {
         w.writeInteger(static_cast<qint32>(dt.offsetFromUtc()));
-    } else if (spec == Qt::TimeZone) {
+    } else if (kind == Qt::TimeZone) {
         const QByteArray id = dt.timeZone().id();
         w.writeBytesBody(id.constData(), static_cast<std::size_t>(id.size()));
     }
@@ -42,12 +42,12 @@ void writeDateTime(SuitableStruct::BufferWriter& w, const QDateTime& dt)
 QDateTime readDateTime(SuitableStruct::BufferReader& r)
 {
     r.skipVersion();
-    const auto spec = r.readInteger<quint32>();
+    const auto kind = r.readInteger<quint32>();
     qint32 offset = 0;
     QTimeZone zone;
-    if (spec == Qt::OffsetFromUTC) {
+    if (kind == Qt::OffsetFromUTC) {
         offset = r.readInteger<qint32>();
-    } else if (spec == Qt::TimeZone) {
+    } else if (kind == Qt::TimeZone) {
         const auto [data, size] = r.readBytesBody();
         const QByteArray id(data, size);
         zone = id.isEmpty() ? QTimeZone::systemTimeZone() : QTimeZone(id);
@@ -56,7 +56,7 @@ QDateTime readDateTime(SuitableStruct::BufferReader& r)
     const auto msecs = r.readInteger<qint32>();
     const QTime time = msecs < 0 ? QTime() : QTime::fromMSecsSinceStartOfDay(msecs);
 
-    switch (spec) {
+    switch (kind) {
     case Qt::UTC: return QDateTime(date, time, Qt::UTC);
     case Qt::OffsetFromUTC: return QDateTime(date, time, Qt::OffsetFromUTC, offset);
     case Qt::TimeZone: return QDateTime(date, time, zone);
