@@ -2,7 +2,6 @@
 
 #include <QList>
 #include <QMultiHash>
-#include <QSet>
 
 #include <algorithm>
 
@@ -31,7 +30,6 @@ struct AugmentedModel::Private
     QList<QMetaObject::Connection> connections;
     QHash<QString, int> sourceRoleByName;
     QList<std::shared_ptr<CalculatedRoleDetails>> details;
-    QSet<int> usedSourceRoles;
     QMultiHash<int, int> dependentRoles; // source role -> calculated roles
     QHash<int, int> detailsByRole;       // calculated role -> position in details
     QHash<int, QByteArray> roleNames;
@@ -39,7 +37,6 @@ struct AugmentedModel::Private
     void clearTables()
     {
         sourceRoleByName.clear();
-        usedSourceRoles.clear();
         dependentRoles.clear();
         detailsByRole.clear();
         roleNames.clear();
@@ -172,7 +169,6 @@ void AugmentedModel::resolveRoles()
         d->detailsByRole.insert(details.role, i);
         for (SourceRoleRef& ref : details.sourceRoles) {
             ref.resolved = ref.name.isEmpty() ? ref.number : d->sourceRoleByName.value(ref.name, Qt::DisplayRole);
-            d->usedSourceRoles.insert(ref.resolved);
             d->dependentRoles.insert(ref.resolved, details.role);
         }
         d->roleNames.insert(details.role, details.name.toUtf8());
@@ -183,10 +179,8 @@ void AugmentedModel::onSourceDataChanged(const QModelIndex& topLeft, const QMode
                                          const QVector<int>& roles)
 {
     QVector<int> combined = roles;
-    for (int role : roles) {
-        if (d->usedSourceRoles.contains(role))
-            combined += d->dependentRoles.values(role).toVector();
-    }
+    for (int role : roles)
+        combined += d->dependentRoles.values(role).toVector();
     std::sort(combined.begin(), combined.end());
     combined.erase(std::unique(combined.begin(), combined.end()), combined.end());
     emit dataChanged(mapFromSource(topLeft), mapFromSource(bottomRight), combined);
