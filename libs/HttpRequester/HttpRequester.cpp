@@ -171,7 +171,6 @@ void HttpRequester::handleReply(const HttpRequestData& data, QNetworkReply* repl
 
 QByteArray HttpRequester::printableBody(const QByteArray& raw)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
     const auto printable = [](unsigned char c) {
         return c < 255 && (std::isprint(c) || std::isspace(c));
     };
@@ -188,15 +187,8 @@ QByteArray HttpRequester::printableBody(const QByteArray& raw)
         } else {
             while (end < raw.size() && !printable(static_cast<unsigned char>(raw[end])))
                 ++end;
-            // three characters per byte plus one for the run: "[" + "XX " ... "XX" + "]"
             out.append('[');
-            for (int k = i; k < end; ++k) {
-                const auto c = static_cast<unsigned char>(raw[k]);
-                if (k != i)
-                    out.append(' ');
-                out.append(digits[c >> 4]);
-                out.append(digits[c & 0xF]);
-            }
+            out.append(raw.mid(i, end - i).toHex(' ').toUpper());
             out.append(']');
         }
         i = end;
