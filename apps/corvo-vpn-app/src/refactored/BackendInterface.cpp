@@ -12,20 +12,6 @@
 
 ALOG_MODULE("BackendInterface");
 
-namespace {
-
-int roleByName(const QAbstractItemModel& model, const QByteArray& name)
-{
-    const QHash<int, QByteArray> roles = model.roleNames();
-    for (auto it = roles.constBegin(); it != roles.constEnd(); ++it) {
-        if (it.value() == name)
-            return it.key();
-    }
-    return 0;
-}
-
-} // namespace
-
 // Member order matters: destroyed in reverse, the proxies go before the models they sit on.
 struct BackendInterface::Private
 {
@@ -119,9 +105,9 @@ void BackendInterface::setBaseLocationsListModel(QAbstractItemModel* model)
         return;
     }
 
-    const int lastUsageRole = roleByName(*model, "lastUsageTime");
+    const int lastUsageRole = model->roleNames().key("lastUsageTime");
     d->recentSort.setSortRole(lastUsageRole);
     d->recentFilter.setFilterRole(lastUsageRole);
     d->augmented.setSourceModel(model);
-    d->search.setFilterRole(roleByName(d->all, "name"));
+    d->search.setFilterRole(d->all.roleNames().key("name"));
 }
