@@ -30,7 +30,5 @@ bool RecentFilterProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& 
     const QVariant value = index.data(filterRole());
     if (!value.isValid())
         return true;
-    const auto time = value.canConvert<CAT::LastUsageTime>() ? value.value<CAT::LastUsageTime>()
-                                                              : CAT::LastUsageTime();
-    return time.isUsed() && sourceRow < m_maxCount;
+    return value.value<CAT::LastUsageTime>().isUsed() && sourceRow < m_maxCount;
 }
