@@ -3,6 +3,8 @@
 #include "InstallerProperties.h"
 #include "Text.h"
 
+#include <nlohmann/json.hpp>
+
 namespace setuphook {
 
 namespace {
@@ -29,27 +31,6 @@ void setDefaults(InstallEventRecord& r)
         v = na;
     for (auto& c : r.campaign)
         c = none;
-}
-
-// Writes `"key":"<value>",`. Values are escaped and written whole: they come from installer properties
-// and registry values, and a quote, a backslash or a control character must not break the ticket, nor
-// may a long value be cut or dropped.
-void appendText(std::string& out, const char* key, const std::string& value)
-{
-    out += '"';
-    out += key;
-    out += "\":\"";
-    out += jsonEscape(value);
-    out += "\",";
-}
-
-void appendBare(std::string& out, const char* key, const std::string& value)
-{
-    out += '"';
-    out += key;
-    out += "\":";
-    out += value;
-    out += ',';
 }
 
 } // namespace
@@ -123,37 +104,37 @@ std::optional<std::string> buildEventJson(const InstallEventRecord& record)
     if (record.events.empty())
         return std::nullopt;
 
-    std::string out = "[";
+    // Members keep their insertion order: the ticket reader expects "client" last.
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
     for (const EventEntry& entry : record.events) {
-        out += '{';
-        appendBare(out, "time", std::to_string(entry.time));
-        appendText(out, "version", record.version);
-        appendText(out, "machine_id", record.machineId);
-        appendText(out, "instance_id", record.instanceId);
-        appendText(out, "ms_os_id", record.osId);
-        appendText(out, "ms_sp_id", record.osBuild);
-        appendBare(out, "x64", record.x64 ? "true" : "false");
-        appendBare(out, "admin", record.admin ? "true" : "false");
-        appendText(out, "register_date", record.registerDate);
+        nlohmann::ordered_json o;
+        o["time"] = entry.time;
+        o["version"] = record.version;
+        o["machine_id"] = record.machineId;
+        o["instance_id"] = record.instanceId;
+        o["ms_os_id"] = record.osId;
+        o["ms_sp_id"] = record.osBuild;
+        o["x64"] = record.x64;
+        o["admin"] = record.admin;
+        o["register_date"] = record.registerDate;
         for (std::size_t i = 0; i < record.vendorIds.size(); ++i) {
             if (record.vendorIds[i] != NotAvailable)
-                appendText(out, VendorKeys[i], record.vendorIds[i]);
+                o[VendorKeys[i]] = record.vendorIds[i];
         }
         if (record.distributorId != NotAvailable)
-            appendText(out, "distributor_id", record.distributorId);
-        appendBare(out, "event_type", std::to_string(entry.eventType));
+            o["distributor_id"] = record.distributorId;
+        o["event_type"] = entry.eventType;
         if (!record.oldVersion.empty() && record.oldVersion != NotAvailable)
-            appendText(out, "old_version", record.oldVersion);
+            o["old_version"] = record.oldVersion;
         for (std::size_t i = 0; i < record.campaign.size(); ++i) {
             if (record.campaign[i] != NoCampaign)
-                appendText(out, CampaignKeys[i], record.campaign[i]);
+                o[CampaignKeys[i]] = record.campaign[i];
         }
-        appendText(out, "client", "CORVO_VPN");
-        out.back() = '}';
-        out += ',';
+        o["client"] = "CORVO_VPN";
+        array.push_back(std::move(o));
     }
-    out.back() = ']';
-    return out;
+    // Values are written whole; texts arrive as valid UTF-8, and replacing guards against a stray byte.
+    return array.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 } // namespace setuphook
