@@ -38,8 +38,8 @@ if ! dpkg --print-foreign-architectures | grep -qx i386; then
 fi
 
 # Wine runs the 32-bit Windows side under test; it is installed with its recommended libraries (TLS, fonts),
-# which the installer and WinHTTP tests rely on.
-WINE_PACKAGES=(wine wine32:i386 libgnutls30:i386)
+# which the installer and WinHTTP tests rely on. wine64 gives the 64-bit prefixes the package is tested on.
+WINE_PACKAGES=(wine wine32:i386 wine64 libgnutls30:i386)
 
 missing="$(need_install "${PACKAGES[@]}")"
 missing_wine="$(need_install "${WINE_PACKAGES[@]}")"

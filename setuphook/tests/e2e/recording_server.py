@@ -68,15 +68,17 @@ def _handler(recorder: Recorder, port: int):
 
 
 class Servers:
-    """The three listeners; `tls` is (certificate file, key file) for the affiliate one."""
+    """The listeners; `tls` is (certificate file, key file) for the https ones, the affiliate one and any of
+    `tls_ports` (the client's collector, for instance)."""
 
-    def __init__(self, recorder: Recorder, tls: Optional[tuple] = None, host: str = "127.0.0.1"):
+    def __init__(self, recorder: Recorder, tls: Optional[tuple] = None, host: str = "127.0.0.1",
+                 tls_ports: tuple = ()):
         self.recorder = recorder
         self._servers = []
         for port in (EVENT_PORT, SYSTEM_PORT):
             self._servers.append(http.server.ThreadingHTTPServer((host, port), _handler(recorder, port)))
-        if tls:
-            server = http.server.ThreadingHTTPServer((host, AFFILIATE_PORT), _handler(recorder, AFFILIATE_PORT))
+        for port in (AFFILIATE_PORT, *tls_ports) if tls else ():
+            server = http.server.ThreadingHTTPServer((host, port), _handler(recorder, port))
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(*tls)
             server.socket = context.wrap_socket(server.socket, server_side=True)

@@ -7,15 +7,20 @@ import tempfile
 
 
 class WinePrefix:
-    def __init__(self, path):
+    def __init__(self, path, arch=None):
+        """`arch` "win64" makes a 64-bit prefix (32-bit programs run in its WOW64 half); by default wine
+        decides."""
         self.path = os.path.abspath(path)
         self.env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
         self.env.update({
             "WINEPREFIX": self.path,
             "WINEDEBUG": "-all",
-            # No Mono / Gecko installers: nothing here needs them, and they would prompt.
-            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            # No Mono / Gecko installers: nothing here needs them, and they would prompt. No menu builder:
+            # installed shortcuts stay in the prefix instead of landing in the user's desktop menus.
+            "WINEDLLOVERRIDES": "mscoree,mshtml,winemenubuilder.exe=",
         })
+        if arch:
+            self.env["WINEARCH"] = arch
 
     def create(self):
         if os.path.exists(self.path):
@@ -51,10 +56,12 @@ class WinePrefix:
         return "Z:" + os.path.abspath(path).replace("/", "\\")
 
     def import_registry(self, reg_text, work_dir):
-        """Imports a .reg text (written as UTF-16 so any character survives)."""
+        """Imports a .reg text (written as UTF-16 so any character survives) into the 64-bit view, where
+        setuphook and the client read HKLM; wine's regedit is 32-bit and in a 64-bit prefix would write to
+        WOW6432Node. In a 32-bit prefix the view option changes nothing."""
         reg_file = os.path.join(work_dir, "values.reg")
         with open(reg_file, "wb") as f:
             f.write(b"\xff\xfe" + reg_text.replace("\n", "\r\n").encode("utf-16-le"))
-        result = self.run(["regedit", "/S", self.windows_path(reg_file)])
+        result = self.run(["reg", "import", self.windows_path(reg_file), "/reg:64"])
         if result.returncode != 0:
-            raise RuntimeError("regedit failed: %r" % result)
+            raise RuntimeError("reg import failed: %r" % result)
