@@ -6,7 +6,9 @@ set -uo pipefail
 BIN_DIR="$1"
 export WINEPREFIX="$2"
 export WINEDEBUG=-all
-export WINEARCH=win32
+# 64-bit: the 32-bit programs then run in its WOW64 half, as the product does on 64-bit Windows, and the
+# registry has the two views the seam must tell apart.
+export WINEARCH=win64
 # No Mono/Gecko installers, no desktop integration: a bare, quick prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 
@@ -21,6 +23,11 @@ OUT="$WINEPREFIX.out"
 cleanup() { wineserver -k >/dev/null 2>&1 || true; }
 trap cleanup EXIT
 
+# A prefix made by an earlier version of this script may be 32-bit; it cannot change its arch.
+if [ -f "$WINEPREFIX/system.reg" ] && grep -q '^#arch=win32' "$WINEPREFIX/system.reg"; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     wineboot -i >"$OUT" 2>&1 </dev/null
@@ -38,7 +45,7 @@ grep -qw hypervisor /proc/cpuinfo && HYPERVISOR=1
 winpath() { printf 'Z:%s' "$(readlink -f "$1" | tr '/' '\\')"; }
 
 wine "$BIN_DIR/winplatform-wine-test.exe" "$(winpath "$BIN_DIR/winplatform-test-service.exe")" \
-    "$(winpath "$SCRATCH")" "$HYPERVISOR" >"$OUT" 2>&1 </dev/null
+    "$(winpath "$SCRATCH")" "$HYPERVISOR" 1 >"$OUT" 2>&1 </dev/null
 rc=$?
 cat "$OUT"
 exit $rc
