@@ -4,6 +4,7 @@
 
 #include <ALog/ALog.h>
 #include <SuitableStruct/SuitableStruct.h>
+#include <WinUtils/Platform/System.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -34,6 +37,33 @@ struct StoredSettings
 };
 
 constexpr int SaveDelayMs = 1000;
+
+[[noreturn]] void throwFileError(const char* what, const QSaveFile& file)
+{
+    throw std::runtime_error(std::string(what) + " " + file.errorString().toStdString());
+}
+
+// Replaces the file at `path` with `content`, or throws and leaves the old file in place.
+//
+// QSaveFile alone is not enough: a buffered write that fails (a full disk) surfaces only when the file
+// is closed, which commit() does not check on Qt 5.15, so the rename would put an empty or cut file in
+// place of a good one. Unbuffered, every write reports its own failure; the size on disk and the sync
+// are checked before the rename as well.
+void replaceFile(const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throwFileError("Failed to create/open settings file!", file);
+    if (file.write(content) != content.size() || !file.flush())
+        throwFileError("Failed to write settings file!", file);
+    if (file.size() != content.size())
+        throw std::runtime_error("Failed to write settings file! " + std::to_string(file.size()) + " of "
+                                 + std::to_string(content.size()) + " bytes written.");
+    if (!WinPlatform::syncToDisk(file.handle()))
+        throw std::runtime_error(std::string("Failed to write settings file! Sync to disk: ") + std::strerror(errno));
+    if (!file.commit())
+        throwFileError("Failed to replace settings file!", file);
+}
 
 } // namespace
 
@@ -155,18 +185,13 @@ void Settings::save()
     LOG_DEBUG;
     try {
         QDir().mkpath(QFileInfo(d->path).absolutePath());
-        QSaveFile file(d->path);
-        if (!file.open(QIODevice::WriteOnly))
-            LOG_ERROR_THROW << "Failed to create/open settings file!";
-
         // Padding to whole words puts every content byte under the envelope's hash.
         const QByteArray content = d->checkedCryptor().encrypt(
             SuitableStruct::ssSaveProtected(StoredSettings{d->values}, SuitableStruct::EnvelopePadding::WholeWords)
                 .toQByteArray());
-        if (file.write(content) != content.size() || !file.commit())
-            LOG_ERROR_THROW << "Failed to write settings file! " << file.errorString().toUtf8().constData();
+        replaceFile(d->path, content);
     } catch (const std::exception& e) {
-        LOG_ERROR << "Failed to save settings! Likely wrong access rights.";
+        LOG_ERROR << "Failed to save settings! The previous file is kept.";
         LOG_ERROR << "Exception: " << e.what();
     }
 }
