@@ -34,6 +34,10 @@ public:
     QString errorString() const;
 
 private:
+#ifndef Q_OS_WIN
+    bool openLockFile();
+#endif
+
     QSharedMemory& m_memory;
     QString m_path;
     int m_fd = -1;
