@@ -23,7 +23,7 @@ ALOG_MODULE("Settings");
 
 namespace {
 
-using Values = std::unordered_map<Settings::Field, QByteArray>;
+using Values = Settings::Values;
 
 static_assert(sizeof(Settings::Field) == 4, "fields are stored as 4-byte integers");
 
@@ -152,6 +152,21 @@ QString Settings::fieldName(Field field)
     return key ? QString::fromLatin1(key) : QString::number(static_cast<int>(field));
 }
 
+Settings::Values Settings::decodeFile(const Cryptor& cryptor, const QByteArray& scrambled)
+{
+    StoredSettings stored;
+    SuitableStruct::ssLoadProtected(cryptor.decrypt(scrambled), stored);
+    return std::move(stored.values);
+}
+
+// Padding to whole words puts every content byte under the envelope's hash.
+QByteArray Settings::encodeFile(const Cryptor& cryptor, const Values& values)
+{
+    return cryptor.encrypt(
+        SuitableStruct::ssSaveProtected(StoredSettings{values}, SuitableStruct::EnvelopePadding::WholeWords)
+            .toQByteArray());
+}
+
 void Settings::load()
 {
     LOG_DEBUG;
@@ -168,10 +183,7 @@ void Settings::load()
         if (file.error() != QFileDevice::NoError)
             LOG_ERROR_THROW << "Failed to read settings file! " << file.errorString().toUtf8().constData();
 
-        const QByteArray content = d->checkedCryptor().decrypt(scrambled);
-        StoredSettings stored;
-        SuitableStruct::ssLoadProtected(content, stored);
-        d->values = std::move(stored.values);
+        d->values = decodeFile(d->checkedCryptor(), scrambled);
     } catch (const std::exception& e) {
         LOG_ERROR << "Failed to load settings! Wrong access rights or corrupted.";
         LOG_ERROR << "Exception: " << e.what();
@@ -185,11 +197,7 @@ void Settings::save()
     LOG_DEBUG;
     try {
         QDir().mkpath(QFileInfo(d->path).absolutePath());
-        // Padding to whole words puts every content byte under the envelope's hash.
-        const QByteArray content = d->checkedCryptor().encrypt(
-            SuitableStruct::ssSaveProtected(StoredSettings{d->values}, SuitableStruct::EnvelopePadding::WholeWords)
-                .toQByteArray());
-        replaceFile(d->path, content);
+        replaceFile(d->path, encodeFile(d->checkedCryptor(), d->values));
     } catch (const std::exception& e) {
         LOG_ERROR << "Failed to save settings! The previous file is kept.";
         LOG_ERROR << "Exception: " << e.what();
