@@ -40,6 +40,9 @@ public:
     Q_INVOKABLE void clearSettings() const;
     // A value as stored in the settings profile ("group/key"), read through a fresh QSettings.
     Q_INVOKABLE QVariant settingsValue(const QString& key) const;
+    // Whether a tray balloon (the Qt Widgets one, used where the desktop has no notification service)
+    // shows `message` now.
+    Q_INVOKABLE bool isBalloonShown(const QString& message) const;
 
 private:
     QQmlEngine* m_engine;
