@@ -3,6 +3,7 @@
 #include "FakeTrayHost.h"
 #include "LocationsTestModel.h"
 #include "MessageRecorder.h"
+#include "ReferencePicture.h"
 #include "VctMock.h"
 
 #include <PopupManager/PopupManager.h>
@@ -15,6 +16,7 @@
 #include <QWidget>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QUrl>
 
@@ -99,4 +101,24 @@ bool TestSupport::isBalloonShown(const QString& message) const
                 return true;
     }
     return false;
+}
+
+QString TestSupport::differenceFromReference(QObject* window, const QString& name, int tolerance) const
+{
+    auto* quickWindow = qobject_cast<QQuickWindow*>(window);
+    if (!quickWindow)
+        return QStringLiteral("not a Qt Quick window");
+    const QImage actual = quickWindow->grabWindow();
+    const ReferencePicture reference(QStringLiteral(QUICK_TEST_SOURCE_DIR "/reference/%1.png").arg(name));
+    if (qEnvironmentVariableIntValue("CORVO_UPDATE_REFERENCE_PICTURES") == 1)
+        return reference.replaceWith(actual) ? QString() : QStringLiteral("cannot write the reference picture");
+    const QString difference = reference.differenceFrom(actual, tolerance);
+    const QString dir = screenshotDir();
+    if (!difference.isEmpty() && !dir.isEmpty()) {
+        actual.save(QStringLiteral("%1/%2-actual.png").arg(dir, name));
+        ReferencePicture::differenceImage(QImage(QStringLiteral(QUICK_TEST_SOURCE_DIR "/reference/%1.png").arg(name)),
+                                          actual, tolerance)
+            .save(QStringLiteral("%1/%2-difference.png").arg(dir, name));
+    }
+    return difference;
 }
