@@ -2,6 +2,7 @@
 
 #include "LocationsTestModel.h"
 #include "MessageRecorder.h"
+#include "ReferencePicture.h"
 #include "VctMock.h"
 
 #include <PopupManager/PopupManager.h>
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QUrl>
 
@@ -82,4 +84,24 @@ QVariant TestSupport::settingsValue(const QString& key) const
     QSettings settings;
     settings.sync();
     return settings.value(key);
+}
+
+QString TestSupport::differenceFromReference(QObject* window, const QString& name, int tolerance) const
+{
+    auto* quickWindow = qobject_cast<QQuickWindow*>(window);
+    if (!quickWindow)
+        return QStringLiteral("not a Qt Quick window");
+    const QImage actual = quickWindow->grabWindow();
+    const ReferencePicture reference(QStringLiteral(QUICK_TEST_SOURCE_DIR "/reference/%1.png").arg(name));
+    if (qEnvironmentVariableIntValue("CORVO_UPDATE_REFERENCE_PICTURES") == 1)
+        return reference.replaceWith(actual) ? QString() : QStringLiteral("cannot write the reference picture");
+    const QString difference = reference.differenceFrom(actual, tolerance);
+    const QString dir = screenshotDir();
+    if (!difference.isEmpty() && !dir.isEmpty()) {
+        actual.save(QStringLiteral("%1/%2-actual.png").arg(dir, name));
+        ReferencePicture::differenceImage(QImage(QStringLiteral(QUICK_TEST_SOURCE_DIR "/reference/%1.png").arg(name)),
+                                          actual, tolerance)
+            .save(QStringLiteral("%1/%2-difference.png").arg(dir, name));
+    }
+    return difference;
 }

@@ -219,8 +219,10 @@ def spinner():
     return c.result()
 
 
-def backdrop(on):
-    size = 2070
+def backdrop(on, shown=690):
+    # Drawn at three times the size the window shows it at and reduced here, so that the program decodes
+    # and keeps only the pixels it draws. A box filter averages as the window's mipmaps used to.
+    size = shown * 3
     center_y = size * 0.673
     img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     color = GREEN if on else RED
@@ -239,7 +241,7 @@ def backdrop(on):
             a = 2 * math.pi * k / (36 if i == 0 else 60)
             x, y = size / 2 + radius * math.cos(a), center_y + radius * math.sin(a)
             draw.ellipse([x - 7, y - 7, x + 7, y + 7], fill=(color if on else (255, 255, 255)) + (60 if on else 34,))
-    return img.filter(ImageFilter.GaussianBlur(1.2))
+    return img.filter(ImageFilter.GaussianBlur(1.2)).resize((shown, shown), Image.BOX)
 
 
 def glow(width, height, color, at_right):
