@@ -59,7 +59,8 @@ void replaceFile(const QString& path, const QByteArray& content)
     if (file.size() != content.size())
         throw std::runtime_error("Failed to write settings file! " + std::to_string(file.size()) + " of "
                                  + std::to_string(content.size()) + " bytes written.");
-    if (!WinPlatform::syncToDisk(file.handle()))
+    // Without a descriptor (none on some platforms) commit()'s own, unchecked sync is all there is.
+    if (const int descriptor = file.handle(); descriptor >= 0 && !WinPlatform::syncToDisk(descriptor))
         throw std::runtime_error(std::string("Failed to write settings file! Sync to disk: ") + std::strerror(errno));
     if (!file.commit())
         throwFileError("Failed to replace settings file!", file);

@@ -88,16 +88,10 @@ SingleApplicationPrivate::~SingleApplicationPrivate()
             qWarning("SingleApplication: Unable to lock memory to release the primary role.");
     }
 
-#ifdef Q_OS_WIN
-    if (locked)
-        m_lock->unlock();
-    m_memory.reset();
-#else
-    // Qt's own bookkeeping of the block is only safe with one process at a time, see BlockLock.
+    // Detached under the lock: the last one out removes the block, and no newcomer may attach meanwhile.
     m_memory.reset();
     if (locked)
         m_lock->unlock();
-#endif
 }
 
 SingleApplicationPrivate::Role SingleApplicationPrivate::start(bool secondaryAllowed, int timeout)
@@ -162,7 +156,6 @@ bool SingleApplicationPrivate::openBlock()
         return false;
     }
 
-    m_memory->setKey(m_blockName);
     if (m_memory->create(BlockSize, QSharedMemory::ReadWrite)) {
         if (!m_lock->lock()) {
             qCritical("SingleApplication: Unable to lock memory block after create.");

@@ -11,6 +11,10 @@ namespace WinPlatform {
 // GetUserNameW (buffer of 257 characters); no value when the call fails.
 std::optional<std::u16string> currentUserName();
 
+// Whether the process with that id still runs (OpenProcess and a zero wait on it; a process of another
+// user that may not be opened counts as running). The stand-in: kill(pid, 0) and /proc, zombies ended.
+bool processRunning(std::int64_t processId);
+
 // CPUID leaf 1, ECX bit 31: running under a hypervisor.
 bool hypervisorPresent();
 

@@ -23,6 +23,15 @@ std::optional<std::u16string> currentUserName()
     return fromUtf8(found->pw_name);
 }
 
+bool processRunning(std::int64_t processId)
+{
+    if (processId <= 0 || processId != static_cast<pid_t>(processId))
+        return false;
+    StandIn::ServiceEntry entry;
+    entry.processId = processId;
+    return StandIn::processAlive(entry);
+}
+
 bool hypervisorPresent()
 {
     // Tests and virtual-machine experiments may pin the answer in the system root.

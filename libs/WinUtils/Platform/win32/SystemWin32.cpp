@@ -17,6 +17,19 @@ std::optional<std::u16string> currentUserName()
     return std::u16string(reinterpret_cast<const char16_t*>(buffer));
 }
 
+bool processRunning(std::int64_t processId)
+{
+    if (processId <= 0 || processId > 0xFFFFFFFFll)
+        return false;
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                         static_cast<DWORD>(processId));
+    if (!process)
+        return ::GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
+}
+
 bool hypervisorPresent()
 {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;

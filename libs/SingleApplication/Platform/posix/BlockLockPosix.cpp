@@ -1,17 +1,17 @@
-#include "BlockLock.h"
+#include <SingleApplication/BlockLock.h>
+
+#include <WinUtils/Platform/Sync.h> // the Windows member's type, never used here
 
 #include <QDir>
 #include <QFile>
 #include <QSharedMemory>
 
-#ifndef Q_OS_WIN
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace SingleApp {
 
@@ -19,48 +19,14 @@ BlockLock::BlockLock(QSharedMemory& memory, const QString& blockName)
     : m_memory(memory)
     , m_path(QDir::tempPath() + QStringLiteral("/SingleApplication-") + blockName + QStringLiteral(".lock"))
 {
+    m_memory.setKey(blockName);
 }
 
 BlockLock::~BlockLock()
 {
-#ifndef Q_OS_WIN
     if (m_fd >= 0)
         ::close(m_fd); // also drops a lock still held
-#endif
 }
-
-#ifdef Q_OS_WIN
-
-bool BlockLock::lockForSetup()
-{
-    return true;
-}
-
-bool BlockLock::lock()
-{
-    m_locked = m_memory.lock();
-    return m_locked;
-}
-
-bool BlockLock::unlock()
-{
-    if (!m_memory.unlock())
-        return false;
-    m_locked = false;
-    return true;
-}
-
-int BlockLock::errorCode() const
-{
-    return m_memory.error();
-}
-
-QString BlockLock::errorString() const
-{
-    return m_memory.errorString();
-}
-
-#else
 
 namespace {
 
@@ -163,7 +129,5 @@ QString BlockLock::errorString() const
 {
     return m_errorString;
 }
-
-#endif
 
 } // namespace SingleApp
