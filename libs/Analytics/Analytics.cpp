@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -122,15 +124,26 @@ Queue decodeQueue(const QByteArray& bytes)
 
 } // namespace
 
+// A destination whose deliveries fail: how long it waits since its last failure, and until when.
+struct Backoff
+{
+    std::chrono::milliseconds delay{0};
+    std::chrono::steady_clock::time_point nextAttempt;
+};
+
 struct Analytics::Private
 {
     Settings* settings = nullptr;
     HttpRequester* requester = nullptr;
     int environment = 0;
     int batchSize = 30;
+    std::chrono::milliseconds processingInterval{1000};
     Queue queue;
     QTimer processingTimer;
     QTimer saveTimer;
+    Sender sender;
+    Clock clock = [] { return std::chrono::steady_clock::now(); };
+    std::map<QString, Backoff> backoff;
 };
 
 Analytics::Analytics(Settings* settings, HttpRequester* requester, int environment, int processingIntervalMs,
@@ -143,9 +156,17 @@ Analytics::Analytics(Settings* settings, HttpRequester* requester, int environme
     d->requester = requester;
     d->environment = environment;
     d->batchSize = std::max(batchSize, 1);
+    d->processingInterval = std::chrono::milliseconds(processingIntervalMs);
+    if (requester) {
+        d->sender = [requester](const QString& url, const QJsonArray& body) {
+            auto request = requester->create(url);
+            request->setBody(body);
+            return request->send();
+        };
+    }
 
     d->processingTimer.setSingleShot(false);
-    d->processingTimer.setInterval(processingIntervalMs);
+    d->processingTimer.setInterval(d->processingInterval);
     connect(&d->processingTimer, &QTimer::timeout, this, &Analytics::processEvents);
 
     d->saveTimer.setSingleShot(true);
@@ -174,6 +195,16 @@ void Analytics::send(const std::shared_ptr<AbstractEvent>& event)
     sheduleSave();
 }
 
+void Analytics::setSender(Sender sender)
+{
+    d->sender = std::move(sender);
+}
+
+void Analytics::setClock(Clock clock)
+{
+    d->clock = std::move(clock);
+}
+
 int Analytics::queuedCount() const
 {
     return static_cast<int>(d->queue.size());
@@ -184,11 +215,70 @@ bool Analytics::isProcessing() const
     return d->processingTimer.isActive();
 }
 
+std::chrono::milliseconds Analytics::passInterval() const
+{
+    return d->processingTimer.intervalAsDuration();
+}
+
+std::chrono::milliseconds Analytics::retryDelay(const QString& url) const
+{
+    const auto it = d->backoff.find(url);
+    return it == d->backoff.end() ? std::chrono::milliseconds(0) : it->second.delay;
+}
+
+// A new event is looked at within one tick, even while the timer waits out a long back-off.
 void Analytics::sheduleProcessing()
 {
     LOG_DEBUG;
-    if (!d->processingTimer.isActive())
-        d->processingTimer.start();
+    if (!d->processingTimer.isActive() || d->processingTimer.intervalAsDuration() > d->processingInterval)
+        d->processingTimer.start(d->processingInterval);
+}
+
+bool Analytics::isWaiting(const QString& url) const
+{
+    const auto it = d->backoff.find(url);
+    return it != d->backoff.end() && d->clock() < it->second.nextAttempt;
+}
+
+// Ticks at the normal interval while anything can be sent or is in flight; when every pending destination
+// waits out a back-off, sleeps until the earliest of them is due instead of waking up every tick.
+void Analytics::sheduleNextPass()
+{
+    if (d->queue.empty()) {
+        d->processingTimer.stop();
+        return;
+    }
+    std::chrono::milliseconds wait = d->processingInterval;
+    std::optional<std::chrono::steady_clock::time_point> earliest;
+    for (const auto& [url, event] : d->queue) {
+        if (event.sharedFuture || !isWaiting(url)) {
+            earliest.reset();
+            break;
+        }
+        const auto due = d->backoff.at(url).nextAttempt;
+        if (!earliest || due < *earliest)
+            earliest = due;
+    }
+    if (earliest)
+        wait = std::max(wait, std::chrono::ceil<std::chrono::milliseconds>(*earliest - d->clock()));
+    if (!d->processingTimer.isActive() || d->processingTimer.intervalAsDuration() != wait)
+        d->processingTimer.start(wait);
+}
+
+void Analytics::noteFailure(const QString& url, int eventCount, const HttpRequest::ErrorDescription& error)
+{
+    Backoff& backoff = d->backoff[url];
+    backoff.delay = backoff.delay.count() == 0 ? firstRetryDelay : std::min(backoff.delay * 2, longestRetryDelay);
+    backoff.nextAttempt = d->clock() + backoff.delay;
+    LOG_WARN << "Delivery to " << url << " failed, keeping " << eventCount
+             << (eventCount == 1 ? " event" : " events") << ", next attempt in " << int(backoff.delay.count() / 1000)
+             << " s: " << error;
+}
+
+void Analytics::noteSuccess(const QString& url)
+{
+    if (d->backoff.erase(url))
+        LOG_INFO << "Delivery to " << url << " works again.";
 }
 
 void Analytics::sheduleSave()
@@ -202,7 +292,7 @@ void Analytics::processEvents()
 {
     LOG_DEBUG;
     cleanup();
-    if (!d->requester) {
+    if (!d->sender) {
         LOG_WARN << "No HTTP requester: events stay queued.";
         return;
     }
@@ -210,7 +300,12 @@ void Analytics::processEvents()
     for (auto it = d->queue.begin(); it != d->queue.end();) {
         const QString url = it->first;
         const auto urlEnd = d->queue.upper_bound(url);
+        if (isWaiting(url)) {
+            it = urlEnd;
+            continue;
+        }
 
+        // Events in flight neither count toward the batch nor go again: only waiting ones are picked.
         std::vector<EventData*> batch;
         for (; it != urlEnd && static_cast<int>(batch.size()) < d->batchSize; ++it)
             if (!it->second.sharedFuture)
@@ -224,31 +319,45 @@ void Analytics::processEvents()
         for (const EventData* event : batch)
             body.append(event->eventData);
 
-        auto request = d->requester->create(url);
-        request->setBody(body);
-        const auto future = std::make_shared<RequestFuture>(request->send());
+        const auto future = std::make_shared<RequestFuture>(d->sender(url, body));
         for (EventData* event : batch)
             event->sharedFuture = future;
     }
 
-    if (d->queue.empty())
-        d->processingTimer.stop();
+    sheduleNextPass();
 }
 
 void Analytics::cleanup()
 {
     LOG_DEBUG;
 
+    // Outcomes per request: one failed request is one back-off step and one log record, however many
+    // events it carried and however often it is retried.
+    struct FailedRequest
+    {
+        QString url;
+        int eventCount = 0;
+        HttpRequest::ErrorDescription error;
+    };
+    std::map<const RequestFuture*, FailedRequest> failedRequests;
+    std::set<QString> succeededUrls;
     for (auto& entry : d->queue) {
         const auto& future = entry.second.sharedFuture;
         if (!future)
             continue;
         if (!future->isFinished() && !future->isCanceled())
             continue; // in flight
-        if (succeeded(*future))
+        if (succeeded(*future)) {
+            succeededUrls.insert(entry.first);
             continue; // removed below
-        if (failed(*future))
-            LOG_WARN << "Rescheduling failed event: " << entry;
+        }
+        if (failed(*future)) {
+            FailedRequest& request = failedRequests[future.get()];
+            if (request.eventCount++ == 0) {
+                request.url = entry.first;
+                request.error = future->result().error();
+            }
+        }
         if (future->isCanceled())
             LOG_VERB << "Rescheduling canceled event for later: " << entry;
         entry.second.sharedFuture.reset();
@@ -262,6 +371,18 @@ void Analytics::cleanup()
             ++it;
         }
     }
+
+    // Several failed requests of one destination seen in one pass are one step.
+    std::map<QString, FailedRequest> failedUrls;
+    for (const auto& [future, request] : failedRequests) {
+        auto [it, inserted] = failedUrls.try_emplace(request.url, request);
+        if (!inserted)
+            it->second.eventCount += request.eventCount;
+    }
+    for (const QString& url : succeededUrls)
+        noteSuccess(url);
+    for (const auto& [url, request] : failedUrls)
+        noteFailure(url, request.eventCount, request.error);
 }
 
 void Analytics::save()

@@ -7,6 +7,9 @@ import corvo 1.0
 Item {
     id: root
 
+    // The button and spinner pictures are drawn at three times their size; the backdrops come at the
+    // size they are shown (decoding and keeping 2070 px squares cost more start-up time and memory
+    // than the rest of the window).
     property real ratio: 1 / 3
     property int connectionState: VCT.State.Disconnected
     property string connectionRegion: "Europe"
@@ -77,10 +80,7 @@ Item {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 22
         z: 1
-        width: sourceSize.width * root.ratio
-        height: sourceSize.height * root.ratio
         smooth: true
-        mipmap: true
         source: "qrc:/Backdrop-OFF.webp"
     }
 
@@ -89,8 +89,6 @@ Item {
         objectName: "BackdropOn"
         anchors.centerIn: backdropOff
         z: 2
-        width: sourceSize.width * root.ratio
-        height: sourceSize.height * root.ratio
         smooth: true
         opacity: 0
         source: "qrc:/Backdrop-ON.webp"

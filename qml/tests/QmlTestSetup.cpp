@@ -1,16 +1,22 @@
 #include "QmlTestSetup.h"
 
+#include "FakeTrayHost.h"
 #include "LocationsTestModel.h"
 #include "MessageRecorder.h"
+#include "ReferencePicture.h"
 #include "VctMock.h"
 
 #include <PopupManager/PopupManager.h>
 #include <UtilsQt/ListModelTools.h>
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QWidget>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSettings>
 #include <QUrl>
 
@@ -43,6 +49,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
 
     qmlRegisterType<LocationsTestModel>("CorvoTest", 1, 0, "LocationsTestModel");
     qmlRegisterType<MessageRecorder>("CorvoTest", 1, 0, "MessageRecorder");
+    qmlRegisterType<FakeTrayHost>("CorvoTest", 1, 0, "FakeTrayHost");
     qmlRegisterSingletonType<TestSupport>("CorvoTest", 1, 0, "TestSupport",
                                           [](QQmlEngine* e, QJSEngine*) -> QObject* { return new TestSupport(e); });
 }
@@ -82,4 +89,36 @@ QVariant TestSupport::settingsValue(const QString& key) const
     QSettings settings;
     settings.sync();
     return settings.value(key);
+}
+
+bool TestSupport::isBalloonShown(const QString& message) const
+{
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->inherits("QBalloonTip") || !widget->isVisible())
+            continue;
+        for (const QLabel* label : widget->findChildren<QLabel*>())
+            if (label->text() == message)
+                return true;
+    }
+    return false;
+}
+
+QString TestSupport::differenceFromReference(QObject* window, const QString& name, int tolerance) const
+{
+    auto* quickWindow = qobject_cast<QQuickWindow*>(window);
+    if (!quickWindow)
+        return QStringLiteral("not a Qt Quick window");
+    const QImage actual = quickWindow->grabWindow();
+    const ReferencePicture reference(QStringLiteral(QUICK_TEST_SOURCE_DIR "/reference/%1.png").arg(name));
+    if (qEnvironmentVariableIntValue("CORVO_UPDATE_REFERENCE_PICTURES") == 1)
+        return reference.replaceWith(actual) ? QString() : QStringLiteral("cannot write the reference picture");
+    const QString difference = reference.differenceFrom(actual, tolerance);
+    const QString dir = screenshotDir();
+    if (!difference.isEmpty() && !dir.isEmpty()) {
+        actual.save(QStringLiteral("%1/%2-actual.png").arg(dir, name));
+        ReferencePicture::differenceImage(QImage(QStringLiteral(QUICK_TEST_SOURCE_DIR "/reference/%1.png").arg(name)),
+                                          actual, tolerance)
+            .save(QStringLiteral("%1/%2-difference.png").arg(dir, name));
+    }
+    return difference;
 }

@@ -172,6 +172,32 @@ def app_icon(size=256):
     return c.result()
 
 
+def tray_icon(state, size=64):
+    """The application icon with a badge for the connection: red cross (disconnected), gold dots
+    (connecting or reconnecting), green tick (connected). Large enough to read at 16 px."""
+    c = Canvas(size, size, scale=8)
+    c.rounded(2, 2, size - 2, size - 2, size * 0.22, fill=PAGE + (255,), outline=(117, 117, 117, 160), width=1.5)
+    draw_mark(c, size * 0.42, size * 0.42, size * 0.3)
+    r = size * 0.24
+    cx = cy = size - r - 1
+    colour = {"disconnected": RED, "connecting": GOLD, "connected": GREEN}[state]
+    c.ellipse(cx - r - 2, cy - r - 2, cx + r + 2, cy + r + 2, fill=PAGE + (255,))
+    c.ellipse(cx - r, cy - r, cx + r, cy + r, fill=colour + (255,))
+    stroke = size * 0.06
+    if state == "connected":
+        c.line([(cx - r * 0.5, cy + r * 0.02), (cx - r * 0.12, cy + r * 0.4), (cx + r * 0.52, cy - r * 0.38)],
+               PAGE + (255,), stroke)
+    elif state == "connecting":
+        for dx in (-0.5, 0, 0.5):
+            d = r * 0.16
+            c.ellipse(cx + dx * r - d, cy - d, cx + dx * r + d, cy + d, fill=PAGE + (255,))
+    else:
+        a = r * 0.4
+        c.line([(cx - a, cy - a), (cx + a, cy + a)], WHITE + (255,), stroke)
+        c.line([(cx + a, cy - a), (cx - a, cy + a)], WHITE + (255,), stroke)
+    return c.result()
+
+
 # ---------------------------------------------------------------------------------------------------
 # connect button, spinner, backdrops, glows
 
@@ -219,8 +245,10 @@ def spinner():
     return c.result()
 
 
-def backdrop(on):
-    size = 2070
+def backdrop(on, shown=690):
+    # Drawn at three times the size the window shows it at and reduced here, so that the program decodes
+    # and keeps only the pixels it draws. A box filter averages as the window's mipmaps used to.
+    size = shown * 3
     center_y = size * 0.673
     img = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     color = GREEN if on else RED
@@ -239,7 +267,7 @@ def backdrop(on):
             a = 2 * math.pi * k / (36 if i == 0 else 60)
             x, y = size / 2 + radius * math.cos(a), center_y + radius * math.sin(a)
             draw.ellipse([x - 7, y - 7, x + 7, y + 7], fill=(color if on else (255, 255, 255)) + (60 if on else 34,))
-    return img.filter(ImageFilter.GaussianBlur(1.2))
+    return img.filter(ImageFilter.GaussianBlur(1.2)).resize((shown, shown), Image.BOX)
 
 
 def glow(width, height, color, at_right):
@@ -612,6 +640,8 @@ def main():
     app.save(os.path.join(out, "corvovpn-gui.ico"), sizes=[(16, 16), (24, 24), (32, 32), (48, 48), (64, 64),
                                                            (128, 128), (256, 256)])
     pictures["corvovpn-gui.ico"] = None
+    for state in ("disconnected", "connecting", "connected"):
+        png("Tray-%s.png" % state.capitalize(), tray_icon(state))
 
     with tempfile.TemporaryDirectory() as work:
         qr_code(os.path.join(out, "DownloadQR.png"), args.qr_url, work)

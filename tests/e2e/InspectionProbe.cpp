@@ -5,6 +5,11 @@
 //        -> {"found":bool,"visible":bool,"opacity":r,"rect":[x,y,w,h] (global),"props":{..}}
 //   {"op":"grab","name":N,"file":F}  saves the window that shows the object named N as a PNG file
 //   {"op":"frames","name":N}          frames drawn so far by the window that shows the object named N
+//   {"op":"frames"}                   frames drawn so far by all windows, and when the first one was shown
+//        -> {"frames":n,"firstFrameNs":t} (t: CLOCK_MONOTONIC in nanoseconds, 0 before the first frame)
+//   {"op":"set","name":N,"props":{..}}  sets properties of the object named N
+//   {"op":"click","name":N}           a left click (press and release) at the centre of the item named N
+//   {"op":"windows","visible":b}      shows or hides every Qt Quick window that was shown before
 //   {"op":"quit"}                     quits the application
 // Independently, when CORVO_E2E_STARTUP_REPORT names a file, the application attributes as they stand
 // while the application object is being constructed are written there as JSON.
@@ -18,13 +23,63 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
 #include <QWindow>
 
+#include <ctime>
+
 namespace {
+
+qint64 monotonicNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Counts the frames every Qt Quick window shows, from the very first one: it watches the windows from
+// the moment the application object exists, before any of them is exposed. The time of the first frame
+// is that of the first finished swap, so a window mapped but not yet drawn does not count.
+class FrameRecorder : public QObject
+{
+public:
+    static FrameRecorder& instance()
+    {
+        static auto* recorder = new FrameRecorder;
+        return *recorder;
+    }
+
+    int frames() const { return m_frames; }
+    qint64 firstFrameNs() const { return m_firstFrameNs; }
+    const QList<QPointer<QQuickWindow>>& windows() const { return m_windows; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Expose || event->type() == QEvent::Show) {
+            auto* window = qobject_cast<QQuickWindow*>(watched);
+            if (window && !m_windows.contains(window)) {
+                m_windows.append(window);
+                connect(window, &QQuickWindow::frameSwapped, this, &FrameRecorder::frameSwapped, Qt::DirectConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    void frameSwapped()
+    {
+        if (m_frames++ == 0)
+            m_firstFrameNs = monotonicNs();
+    }
+
+    int m_frames = 0;
+    qint64 m_firstFrameNs = 0;
+    QList<QPointer<QQuickWindow>> m_windows;
+};
 
 class Probe : public QObject
 {
@@ -63,6 +118,19 @@ private:
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
             return {{QStringLiteral("ok"), true}};
         }
+        if (op == QLatin1String("frames") && !request.contains(QStringLiteral("name"))) {
+            const FrameRecorder& recorder = FrameRecorder::instance();
+            return {{QStringLiteral("frames"), recorder.frames()},
+                    {QStringLiteral("firstFrameNs"), double(recorder.firstFrameNs())}};
+        }
+        if (op == QLatin1String("windows")) {
+            const bool visible = request.value(QStringLiteral("visible")).toBool();
+            for (QQuickWindow* window : FrameRecorder::instance().windows()) {
+                if (window && window->flags().testFlag(Qt::Popup) == false)
+                    window->setVisible(visible);
+            }
+            return {{QStringLiteral("ok"), true}};
+        }
         QObject* scope = nullptr;
         const QString within = request.value(QStringLiteral("within")).toString();
         if (!within.isEmpty() && !(scope = find(within, nullptr)))
@@ -72,6 +140,13 @@ private:
             return {{QStringLiteral("found"), false}};
         if (op == QLatin1String("item"))
             return describe(object, request.value(QStringLiteral("props")).toArray());
+        if (op == QLatin1String("set")) {
+            const QJsonObject props = request.value(QStringLiteral("props")).toObject();
+            bool ok = true;
+            for (auto it = props.begin(); it != props.end(); ++it)
+                ok = object->setProperty(it.key().toUtf8(), it.value().toVariant()) && ok;
+            return {{QStringLiteral("found"), true}, {QStringLiteral("ok"), ok}};
+        }
         QQuickWindow* window = windowOf(object);
         if (!window)
             return {{QStringLiteral("found"), false}};
@@ -81,7 +156,23 @@ private:
         }
         if (op == QLatin1String("frames"))
             return {{QStringLiteral("found"), true}, {QStringLiteral("frames"), framesOf(window)}};
+        if (op == QLatin1String("click"))
+            return {{QStringLiteral("found"), true}, {QStringLiteral("ok"), click(qobject_cast<QQuickItem*>(object))}};
         return {{QStringLiteral("error"), QStringLiteral("unknown op")}};
+    }
+
+    static bool click(QQuickItem* item)
+    {
+        if (!item || !item->window())
+            return false;
+        const QPointF local = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        const QPointF global = item->window()->mapToGlobal(local.toPoint());
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, local, local, global, Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(item->window(), &event);
+        }
+        return true;
     }
 
     static QQuickWindow* windowOf(QObject* object)
@@ -176,6 +267,7 @@ void startProbe()
     const QString socketPath = qEnvironmentVariable("CORVO_E2E_PROBE");
     if (socketPath.isEmpty())
         return;
+    QCoreApplication::instance()->installEventFilter(&FrameRecorder::instance());
     // Created once the event loop runs (the application object is complete by then), as a child of the
     // application so that it ends with it.
     QMetaObject::invokeMethod(

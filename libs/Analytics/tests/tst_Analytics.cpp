@@ -6,6 +6,7 @@
 #include <HttpRequester/HttpRequester.h>
 #include <Settings/Cryptor.h>
 #include <Settings/Settings.h>
+#include <UtilsQt/Promise.h>
 #include <SuitableStruct/BufferReader.h>
 #include <SuitableStruct/BufferWriter.h>
 
@@ -29,6 +30,7 @@
 #include <random>
 
 using ALog::Testing::LogCapture;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -86,6 +88,44 @@ int countEntries(const std::vector<std::string>& lines, const std::string& modul
                && line.ends_with("]  ");
     }));
 }
+
+// Stands in for the HTTP requester and the clock: records every request, answers only when told to, and
+// lets time pass on demand, so failures and back-off are driven step by step instead of waited for.
+class FakeCollector
+{
+public:
+    struct Request
+    {
+        QString url;
+        QList<int> ids;
+        UtilsQt::Promise<HttpRequest::Result> promise;
+    };
+
+    void attach(Analytics& analytics)
+    {
+        analytics.setSender([this](const QString& url, const QJsonArray& body) {
+            auto request = std::make_unique<Request>();
+            request->url = url;
+            request->ids = idsOf(QJsonDocument(body).toJson());
+            auto future = request->promise.future();
+            requests.push_back(std::move(request));
+            return future;
+        });
+        analytics.setClock([this] { return now; });
+    }
+
+    int count() const { return static_cast<int>(requests.size()); }
+    Request& last() { return *requests.back(); }
+    void succeed(int index) { requests.at(index)->promise.finish(QJsonValue(QJsonObject{})); }
+    void fail(int index)
+    {
+        requests.at(index)->promise.finish(std::unexpected(HttpRequest::ErrorDescription{
+            HttpRequest::TransportError, 0, "Connection refused"}));
+    }
+
+    std::vector<std::unique_ptr<Request>> requests;
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+};
 
 // A URL on which nothing listens.
 QString closedPortUrl()
@@ -215,12 +255,14 @@ private slots:
         m_cryptor = std::make_unique<Cryptor>();
         m_settings = std::make_unique<Settings>(m_cryptor.get(), Settings::Side::Tests);
         m_requester = std::make_unique<HttpRequester>("CORVO_VPN_WINDOWS_APPLICATION");
+        m_collector = std::make_unique<FakeCollector>();
         LogCapture::take();
     }
 
     void cleanup()
     {
         m_analytics.reset();
+        m_collector.reset();
         m_requester.reset();
         m_settings.reset();
         m_cryptor.reset();
@@ -288,15 +330,17 @@ private slots:
         QCOMPARE(idsOf(m_server->requests[1].body), QList<int>({1, 2, 3}));
         QTRY_COMPARE(m_analytics->queuedCount(), 0);
         const auto lines = LogCapture::take();
-        QCOMPARE(countLines(lines, {"[Warn", "Rescheduling failed event: "}), 2);
+        // One record for the failed request, not one per event, and none carries an event's body.
+        QCOMPARE(countLines(lines, {"[Warn", "Delivery to \"" + m_server->url().toStdString() + "\" failed, keeping 2 events, "
+                                    "next attempt in 1 s: ErrorDescription(errorCode: ErrorCode(1, BadStatusCode), "
+                                    "httpStatusCode: 500, message: \""}),
+                 1);
+        QCOMPARE(countLines(lines, {"[Warn", "[Analytics"}), 1);
+        QCOMPARE(countLines(lines, {"[Info", "Delivery to \"" + m_server->url().toStdString() + "\" works again."}), 1);
         QCOMPARE(countLines(lines, {"Removing successfully sent event from queue: "}), 3);
 
         // Each record names the entry: the URL and the event with the outcome of its request.
         const std::string url = "(\"" + m_server->url().toStdString() + "\", ";
-        QCOMPARE(countLines(lines, {"[Warn", "Rescheduling failed event: " + url + eventDataText(1)
-                                                 + "std::shared_ptr(QFuture(finished: std::unexpected(ErrorDescription("
-                                                   "errorCode: ErrorCode(1, BadStatusCode), httpStatusCode: 500, message: \""}),
-                 1);
         QCOMPARE(countLines(lines, {"[Verb", "Removing successfully sent event from queue: " + url + eventDataText(3)
                                                  + "std::shared_ptr(QFuture(finished: std::expected({Json; Object; Content = "
                                                    "\"{\n}\n\"})))))"}),
@@ -329,22 +373,30 @@ private slots:
         QTRY_COMPARE(m_analytics->queuedCount(), 0);
     }
 
-    void serverDownForSeveralTicksLosesNothing()
+    // Real requests against a closed port, with the back-off's waits skipped by moving the clock.
+    void serverDownForSeveralAttemptsLosesNothing()
     {
         const quint16 port = m_server->port();
         m_server->stop();
         startAnalytics(200);
+        auto& now = m_collector->now;
+        m_analytics->setClock([this] { return m_collector->now; });
         for (int id = 0; id < 5; ++id)
             send(m_server->url(), id);
 
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(LogCapture::lines(), {"Request finished with error: "}) >= 3, 10000);
-        for (int id = 5; id < 8; ++id)
-            send(m_server->url(), id);
-        QTRY_VERIFY_WITH_TIMEOUT(countLines(LogCapture::lines(), {"Request finished with error: "}) >= 5, 10000);
+        for (int attempt = 1; attempt <= 4; ++attempt) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_analytics->retryDelay(m_server->url()), firstRetryDelay() * (1 << (attempt - 1)), 10000);
+            if (attempt == 2)
+                for (int id = 5; id < 8; ++id)
+                    send(m_server->url(), id);
+            now += m_analytics->retryDelay(m_server->url());
+        }
+        QCOMPARE(countLines(LogCapture::lines(), {"[Warn", "Delivery to \"" + m_server->url().toStdString() + "\" failed"}), 4);
         QVERIFY(m_server->requests.isEmpty());
 
         QVERIFY(m_server->start(port));
         QTRY_COMPARE_WITH_TIMEOUT(m_analytics->queuedCount(), 0, 10000);
+        QCOMPARE(m_analytics->retryDelay(m_server->url()), 0ms);
         QTest::qWait(3 * 200); // a few more passes: nothing may be sent again
 
         QList<int> delivered;
@@ -367,7 +419,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 5000);
         QCOMPARE(idsOf(m_server->requests[1].body), QList<int>{7});
         QTRY_COMPARE(m_analytics->queuedCount(), 0);
-        QVERIFY(LogCapture::contains("Rescheduling failed event: "));
+        QVERIFY(LogCapture::contains("Delivery to \"" + m_server->url().toStdString() + "\" failed, keeping 1 event, next attempt in 1 s: "));
     }
 
     void persistedQueueIsSentOnFirstTick()
@@ -529,7 +581,144 @@ private slots:
         QCOMPARE(idsOf(m_server->requests[0].body), QList<int>{5});
     }
 
+    // A delivered event that the queue still holds when it is saved must not come back after a restart.
+    void deliveredEventIsNotResentAfterRestart()
+    {
+        FakeCollector& collector = *m_collector;
+        startAnalytics(60000, collector);
+        send("https://collector.test/tickets", 1);
+        send("https://collector.test/tickets", 2);
+        m_analytics->processEvents();
+        QCOMPARE(collector.count(), 1);
+        collector.succeed(0); // answered, but no pass has looked at it yet
+
+        restartProgram(); // saves the queue on the way out
+        startAnalytics(60000, collector);
+        QCOMPARE(m_analytics->queuedCount(), 0);
+        m_analytics->processEvents();
+        QCOMPARE(collector.count(), 1);
+    }
+
+    // A slow batch does not hold back newer events of its destination, and what is in flight is not sent
+    // a second time.
+    void inFlightEventsNeitherCountTowardTheBatchNorGoAgain()
+    {
+        FakeCollector& collector = *m_collector;
+        startAnalytics(60000, collector);
+        const QString url = "https://collector.test/tickets";
+        for (int id = 0; id < 30; ++id)
+            send(url, id);
+        m_analytics->processEvents();
+        QCOMPARE(collector.count(), 1);
+        QCOMPARE(collector.last().ids, range(0, 30));
+
+        m_analytics->processEvents(); // the batch is still in flight
+        QCOMPARE(collector.count(), 1);
+
+        for (int id = 30; id < 35; ++id)
+            send(url, id);
+        m_analytics->processEvents();
+        QCOMPARE(collector.count(), 2);
+        QCOMPARE(collector.last().ids, range(30, 35));
+
+        collector.succeed(1);
+        m_analytics->processEvents();
+        QCOMPARE(collector.count(), 2);
+        QCOMPARE(m_analytics->queuedCount(), 30);
+        collector.succeed(0);
+        m_analytics->processEvents();
+        QCOMPARE(collector.count(), 2);
+        QCOMPARE(m_analytics->queuedCount(), 0);
+    }
+
+    // A destination that keeps failing is tried after 1 s, 2 s, 4 s ... up to 5 minutes, never earlier,
+    // with one log record per attempt; events that arrive meanwhile wait and none is lost. The pass timer
+    // sleeps through the wait instead of ticking every second.
+    void failingDestinationBacksOffUpToFiveMinutes()
+    {
+        FakeCollector& collector = *m_collector;
+        startAnalytics(1000, collector);
+        const QString url = "https://collector.test/tickets";
+        send(url, 1);
+        m_analytics->processEvents();
+        QCOMPARE(collector.count(), 1);
+        LogCapture::take();
+
+        const QList<int> delaysSeconds{1, 2, 4, 8, 16, 32, 64, 128, 256, 300, 300, 300};
+        QList<int> expectedIds{1};
+        for (int step = 0; step < delaysSeconds.size(); ++step) {
+            const auto delay = std::chrono::milliseconds(std::chrono::seconds(delaysSeconds[step]));
+            collector.fail(collector.count() - 1);
+            m_analytics->processEvents();
+            QCOMPARE(m_analytics->retryDelay(url), delay);
+            QCOMPARE(m_analytics->passInterval(), std::max(delay, std::chrono::milliseconds(1000)));
+            if (step == 3) {
+                send(url, 2); // a new event looks in within one tick, then waits with the others
+                QCOMPARE(m_analytics->passInterval(), 1000ms);
+                expectedIds.append(2);
+            }
+
+            collector.now += delay - 1ms;
+            m_analytics->processEvents();
+            QCOMPARE(collector.count(), step + 1);
+            collector.now += 1ms;
+            m_analytics->processEvents();
+            QCOMPARE(collector.count(), step + 2);
+            QCOMPARE(collector.last().ids, expectedIds);
+        }
+        const auto lines = LogCapture::take();
+        QCOMPARE(countLines(lines, {"[Warn", "Delivery to \"" + url.toStdString() + "\" failed, keeping "}),
+                 int(delaysSeconds.size()));
+        QCOMPARE(countLines(lines, {"[Warn", "next attempt in 300 s: ErrorDescription(errorCode: ErrorCode(0, TransportError)"}), 3);
+        QCOMPARE(countLines(lines, {"\"id\""}), 0);
+
+        // One success ends the back-off: the next failure starts again at 1 s.
+        collector.succeed(collector.count() - 1);
+        m_analytics->processEvents();
+        QCOMPARE(m_analytics->queuedCount(), 0);
+        QCOMPARE(m_analytics->retryDelay(url), 0ms);
+        QVERIFY(!m_analytics->isProcessing());
+        send(url, 3);
+        m_analytics->processEvents();
+        QCOMPARE(collector.last().ids, QList<int>{3});
+        collector.fail(collector.count() - 1);
+        m_analytics->processEvents();
+        QCOMPARE(m_analytics->retryDelay(url), 1000ms);
+    }
+
+    // Back-off is per destination: a failing one does not slow down another, and a cancelled request
+    // (the requester went away) is no failure of its destination.
+    void backOffIsPerDestination()
+    {
+        FakeCollector& collector = *m_collector;
+        startAnalytics(1000, collector);
+        const QString down = "https://down.test/tickets";
+        const QString up = "https://up.test/tickets";
+        send(down, 1);
+        send(up, 10);
+        m_analytics->processEvents();
+        QCOMPARE(collector.count(), 2);
+        collector.fail(0);
+        collector.succeed(1);
+        send(up, 11);
+        m_analytics->processEvents();
+        QCOMPARE(collector.count(), 3);
+        QCOMPARE(collector.last().url, up);
+        QCOMPARE(collector.last().ids, QList<int>{11});
+        QCOMPARE(m_analytics->retryDelay(down), 1000ms);
+        QCOMPARE(m_analytics->retryDelay(up), 0ms);
+        QCOMPARE(m_analytics->passInterval(), 1000ms); // something is in flight
+
+        collector.requests.at(2)->promise.cancel();
+        m_analytics->processEvents();
+        QCOMPARE(m_analytics->retryDelay(up), 0ms);
+        QCOMPARE(collector.count(), 4);
+        QCOMPARE(collector.last().url, up);
+    }
+
 private:
+    static std::chrono::milliseconds firstRetryDelay() { return Analytics::firstRetryDelay; }
+
     // "EventData(eventData: <the payload of TestEvent id>, sharedFuture: " as the log renders it.
     static std::string eventDataText(int id)
     {
@@ -545,6 +734,12 @@ private:
     void startAnalytics(int intervalMs)
     {
         m_analytics = std::make_unique<Analytics>(m_settings.get(), m_requester.get(), 0, intervalMs, 30);
+    }
+
+    void startAnalytics(int intervalMs, FakeCollector& collector)
+    {
+        startAnalytics(intervalMs);
+        collector.attach(*m_analytics);
     }
 
     void send(const QString& url, int id) { m_analytics->send(std::make_shared<TestEvent>(url, id)); }
@@ -565,6 +760,7 @@ private:
     std::unique_ptr<Cryptor> m_cryptor;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<HttpRequester> m_requester;
+    std::unique_ptr<FakeCollector> m_collector;
     std::unique_ptr<Analytics> m_analytics;
 };
 

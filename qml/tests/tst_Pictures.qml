@@ -1,0 +1,95 @@
+import QtQuick 2.15
+import QtTest 1.15
+import CorvoTest 1.0
+import UtilsQt 1.0
+import corvo 1.0
+
+// The window's pictures in its main states against the pictures kept under reference/: cheaper ways of
+// drawing (images decoded at their drawn size, cached layers, cropped blurs) must not change the look.
+// After an intended change of the look, rewrite them with CORVO_UPDATE_REFERENCE_PICTURES=1 and review.
+TestCase {
+    id: testCase
+    name: "Pictures"
+    when: windowShown
+    visible: true
+
+    // Per channel, out of 255: rendering the same scene another way moves colours by a step or two.
+    readonly property int tolerance: 8
+
+    property var mainComponent: Qt.createComponent("qrc:/Main.qml")
+
+    function init() {
+        BackendInterface.reset()
+        QmlUtils.environment = {}
+        TestSupport.setTrayMinimizedSet(false)
+        TestSupport.clearSettings()
+    }
+
+    function createMain() {
+        compare(mainComponent.status, Component.Ready, mainComponent.errorString())
+        const main = createTemporaryObject(mainComponent, testCase, { "quitAction": function() {} })
+        verify(main)
+        // Focus (and so the options menu) needs the window to be the active one, as a user's window is.
+        main.requestActivate()
+        tryCompare(main, "active", true, 5000)
+        tryCompare(main.loadingScreen, "visible", false, 5000)
+        return main
+    }
+
+    function settle(main, ms) {
+        wait(ms)
+        waitForRendering(main.contentItem)
+    }
+
+    function matches(main, name) {
+        const difference = TestSupport.differenceFromReference(main, name, testCase.tolerance)
+        verify(difference === "", name + ": " + difference)
+    }
+
+    function connectedStatus() {
+        return BackendInterface.status({
+            "state": VCT.State.Connected, "lockedLocation": "DE", "statusReady": true, "statusIp": "203.0.113.7",
+            "statusCountryIso2": "DE", "statusContinent": "Europe", "connectionDuration": "00:12:41" })
+    }
+
+    function test_mainScreen() {
+        const main = createMain()
+        settle(main, 300)
+        matches(main, "main-disconnected")
+
+        BackendInterface.vpnStatus = connectedStatus()
+        // The 600 ms transition and the connection panel's springs.
+        tryCompare(main.mainScreen.background, "animationState", "CONNECTED")
+        settle(main, 1500)
+        matches(main, "main-connected")
+
+        // Back: the list now shows the location used last, the backdrop is the disconnected one again.
+        BackendInterface.vpnStatus = BackendInterface.status({})
+        tryCompare(main.mainScreen.background, "animationState", "DISCONNECTED")
+        settle(main, 1500)
+        matches(main, "main-disconnected-again")
+    }
+
+    function test_menusAndScreens() {
+        const main = createMain()
+        mouseClick(main.mainScreen.optionsButton)
+        verify(main.mainScreen.optionsList.visible)
+        settle(main, 300)
+        matches(main, "options-menu")
+        main.mainScreen.forceActiveFocus()
+
+        main.mainScreen.showSubmenu("CONFIG_MENU")
+        settle(main, 300)
+        matches(main, "settings")
+        main.mainScreen.popAllMenus()
+
+        main.mainScreen.aboutPopup.show()
+        settle(main, 300)
+        matches(main, "about-popup")
+        main.popupView.closeAll()
+
+        main.goToHomeScreen()
+        settle(main, 300)
+        matches(main, "home-screen")
+    }
+}
