@@ -223,6 +223,9 @@ void registryViews(bool wow64Expected)
     if (!wow64)
         return;
     const char16_t* const key = u"Software\\CorvoVPN-WineTest\\Views";
+    // The prefix is kept between runs: start from nothing in either view.
+    for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"Software\\CorvoVPN-WineTest\\Views", view, 0);
     writeRawText(KEY_WOW64_32KEY, L"Where", L"32");
     writeRawText(KEY_WOW64_64KEY, L"Where", L"64");
     writeRawText(KEY_WOW64_32KEY, L"Only32", L"x");
