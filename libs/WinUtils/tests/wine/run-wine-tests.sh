@@ -6,8 +6,8 @@ set -uo pipefail
 BIN_DIR="$1"
 export WINEPREFIX="$2"
 export WINEDEBUG=-all
-# 64-bit: the 32-bit programs then run in its WOW64 half, as the product does on 64-bit Windows, and the
-# registry has the two views the seam must tell apart.
+# 64-bit, as the users' Windows: the 32-bit tests run in its WoW64 half, where the registry's 32- and
+# 64-bit views differ.
 export WINEARCH=win64
 # No Mono/Gecko installers, no desktop integration: a bare, quick prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
