@@ -16,6 +16,10 @@ function(corvo_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                              -Wold-style-cast -Wcast-align -Woverloaded-virtual)
     target_compile_definitions(${target} PRIVATE QT_DEPRECATED_WARNINGS)
+    if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        # MinGW's GCC 12 reports -Wrestrict false positives inside std::string concatenation (GCC bug 105329).
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 

@@ -176,6 +176,13 @@ ApplicationWindow {
         canDisconnectVpn: internal.vpnStatus.state === VCT.State.Connected
                           || internal.vpnStatus.state === VCT.State.Connecting
                           || internal.vpnStatus.state === VCT.State.Reconnecting
+        vpnState: internal.vpnStatus.state
+        targetLocation: BackendInterface.targetLocation
+        // The location the connection belongs to, or the one being connected to until the service locks one.
+        locationName: CGlobals.countryISOToName(internal.vpnStatus.lockedLocation || BackendInterface.targetLocation)
+        // A disconnected service without a status report has no address to tell.
+        publicAddress: internal.vpnStatus.state !== VCT.State.Disconnected || internal.vpnStatus.statusReady
+                       ? internal.vpnStatus.statusIp : ""
 
         onOpenAppRequested: {
             console.log("Main::openAppRequested")

@@ -17,6 +17,8 @@ PACKAGES=(
     qml-module-qttest qt5-image-formats-plugins libqt5svg5-dev
     # display for GUI tests and screenshots on machines without one
     xvfb xauth libgl1-mesa-dri x11-utils xdotool imagemagick
+    # a stand-in system tray for the tray tests (X protocol client library)
+    libxcb1-dev
     # test and benchmark libraries
     libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
     # setuphook and the Windows side of the platform layer

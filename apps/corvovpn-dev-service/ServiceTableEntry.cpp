@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 
-#ifndef _WIN32
+// A Linux program (the Windows build leaves it out): it records itself in the platform stand-in's service
+// table, where the client's service controls find it.
 #include <WinUtils/Platform/StandIn.h>
 
 #include <QSocketNotifier>
@@ -42,12 +43,10 @@ void quitOnTerminationSignals(QObject* context)
 }
 
 } // namespace
-#endif
 
 ServiceTableEntry::ServiceTableEntry(const QStringList& arguments, QObject* parent)
     : QObject(parent)
 {
-#ifndef _WIN32
     std::vector<std::string> serviceArguments;
     for (const QString& argument : arguments.mid(1))
         serviceArguments.push_back(argument.toStdString());
@@ -60,16 +59,11 @@ ServiceTableEntry::ServiceTableEntry(const QStringList& arguments, QObject* pare
         qInfo().noquote() << "Recorded as" << serviceName() << "in"
                           << QString::fromStdString(WinPlatform::StandIn::systemRoot().string());
     quitOnTerminationSignals(this);
-#else
-    Q_UNUSED(arguments)
-#endif
 }
 
 ServiceTableEntry::~ServiceTableEntry()
 {
-#ifndef _WIN32
     WinPlatform::StandIn::recordServiceProcess(serviceName().toStdString(), 0);
-#endif
 }
 
 QString ServiceTableEntry::serviceName()

@@ -2,22 +2,31 @@
 
 #include <QString>
 
+#include <memory>
+
 class QSharedMemory;
+
+namespace WinPlatform {
+class NamedMutex;
+}
 
 namespace SingleApp {
 
-// The cross-process lock of the instance block.
+// The cross-process lock of the instance block, held around creating, attaching and releasing the block
+// and around every change of it, in place of Qt's own lock of the block.
 //
-// On Windows this is the block's own lock (a named mutex that the system releases when a holder dies).
-// Elsewhere Qt implements that lock with a System V semaphore that create() forcibly resets to "free"
-// and that the creating process removes when it detaches, so with many processes starting at once two
-// of them could hold it together. There the lock is an advisory lock on a file beside the block's key
-// file instead: the kernel drops it when the holder exits or is killed, and because it is also held
-// around creating, attaching and releasing the block, Qt's own semaphore is only ever touched by one
-// process at a time.
+// On Windows Qt's lock is a counting semaphore that stays taken when its holder dies, so every later start
+// would wait for it forever. There the lock is a named mutex beside the block, which the system releases
+// when its holder dies and which tells the next holder (logged); the block is opened by its native key, the
+// name Qt derives from the block name, so it is the same block without Qt's semaphore.
+// Elsewhere Qt's lock is a System V semaphore that create() forcibly resets to "free", so two processes
+// could hold it together. There the lock is an advisory lock on a file beside the block's key file, which
+// the kernel drops when the holder exits or is killed; Qt's semaphore, still used inside create() and
+// attach() there (Qt refuses native keys with it), is then only touched by one process at a time.
 class BlockLock
 {
 public:
+    // Gives `memory` the block's key, the way this system's lock expects.
     BlockLock(QSharedMemory& memory, const QString& blockName);
     ~BlockLock();
     BlockLock(const BlockLock&) = delete;
@@ -34,8 +43,13 @@ public:
     QString errorString() const;
 
 private:
+#ifndef Q_OS_WIN
+    bool openLockFile();
+#endif
+
     QSharedMemory& m_memory;
     QString m_path;
+    std::unique_ptr<WinPlatform::NamedMutex> m_mutex; // Windows
     int m_fd = -1;
     bool m_locked = false;
     int m_errorCode = 0;

@@ -1,15 +1,7 @@
 #pragma once
 
-#include <QtGlobal>
-
-#ifdef Q_OS_WIN
-#include <QGuiApplication>
-using SingleApplicationBase = QGuiApplication;
-#else
-// The system tray outside Windows goes through Qt Widgets, which needs a QApplication.
-#include <QApplication>
-using SingleApplicationBase = QApplication;
-#endif
+// The Qt application class this one derives from, chosen per system by the build (Platform/).
+#include <SingleApplication/ApplicationBase.h>
 
 #include <QByteArray>
 #include <QString>

@@ -5,9 +5,7 @@
 #include <QKeyEvent>
 #include <QWindow>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
+#include <WinUtils/Platform/System.h>
 
 namespace {
 
@@ -86,20 +84,12 @@ void QmlUtils::showWindow(QWindow* window)
     window->setWindowStates(window->windowStates() & ~Qt::WindowMinimized);
     window->setVisible(true);
 
-#ifdef Q_OS_WIN
-    // Windows refuses the foreground to a process the user is not working with, unless its thread
-    // shares input with the thread that owns the foreground window for a moment.
-    const auto handle = reinterpret_cast<HWND>(window->winId());
-    ShowWindow(handle, SW_RESTORE);
-    const DWORD foregroundThread = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-    const DWORD ownThread = GetCurrentThreadId();
-    AttachThreadInput(ownThread, foregroundThread, TRUE);
-    BringWindowToTop(handle);
-    AttachThreadInput(ownThread, foregroundThread, FALSE);
-#else
-    window->raise();
-    window->requestActivate();
-#endif
+    // Windows refuses the foreground to a process the user is not working with; the platform layer gets
+    // around that. Elsewhere Qt's own raise and activation do.
+    if (!WinPlatform::restoreAndBringToFront(static_cast<std::uintptr_t>(window->winId()))) {
+        window->raise();
+        window->requestActivate();
+    }
 }
 
 QPoint QmlUtils::cursorPosition() const
@@ -126,12 +116,11 @@ bool QmlUtils::eventFilter(QObject* watched, QEvent* event)
 
 void QmlUtils::applyExecutionState() const
 {
-#ifdef Q_OS_WIN
-    EXECUTION_STATE state = ES_CONTINUOUS;
+    namespace State = WinPlatform::ExecutionState;
+    std::uint32_t state = State::Continuous;
     if (m_systemRequired)
-        state |= ES_SYSTEM_REQUIRED;
+        state |= State::SystemRequired;
     if (m_displayRequired)
-        state |= ES_DISPLAY_REQUIRED;
-    SetThreadExecutionState(state);
-#endif
+        state |= State::DisplayRequired;
+    WinPlatform::setThreadExecutionState(state);
 }

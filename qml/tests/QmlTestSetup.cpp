@@ -1,5 +1,6 @@
 #include "QmlTestSetup.h"
 
+#include "FakeTrayHost.h"
 #include "LocationsTestModel.h"
 #include "MessageRecorder.h"
 #include "ReferencePicture.h"
@@ -9,7 +10,10 @@
 #include <UtilsQt/ListModelTools.h>
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QWidget>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -45,6 +49,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine)
 
     qmlRegisterType<LocationsTestModel>("CorvoTest", 1, 0, "LocationsTestModel");
     qmlRegisterType<MessageRecorder>("CorvoTest", 1, 0, "MessageRecorder");
+    qmlRegisterType<FakeTrayHost>("CorvoTest", 1, 0, "FakeTrayHost");
     qmlRegisterSingletonType<TestSupport>("CorvoTest", 1, 0, "TestSupport",
                                           [](QQmlEngine* e, QJSEngine*) -> QObject* { return new TestSupport(e); });
 }
@@ -84,6 +89,18 @@ QVariant TestSupport::settingsValue(const QString& key) const
     QSettings settings;
     settings.sync();
     return settings.value(key);
+}
+
+bool TestSupport::isBalloonShown(const QString& message) const
+{
+    for (const QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->inherits("QBalloonTip") || !widget->isVisible())
+            continue;
+        for (const QLabel* label : widget->findChildren<QLabel*>())
+            if (label->text() == message)
+                return true;
+    }
+    return false;
 }
 
 QString TestSupport::differenceFromReference(QObject* window, const QString& name, int tolerance) const

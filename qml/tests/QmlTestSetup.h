@@ -40,6 +40,9 @@ public:
     Q_INVOKABLE void clearSettings() const;
     // A value as stored in the settings profile ("group/key"), read through a fresh QSettings.
     Q_INVOKABLE QVariant settingsValue(const QString& key) const;
+    // Whether a tray balloon (the Qt Widgets one, used where the desktop has no notification service)
+    // shows `message` now.
+    Q_INVOKABLE bool isBalloonShown(const QString& message) const;
     // Compares what `window` shows with the picture kept as reference/<name>.png: empty when they match
     // within `tolerance` per channel, else what differs (the picture and a difference image then go to
     // the screenshot folder). CORVO_UPDATE_REFERENCE_PICTURES=1 rewrites the kept picture instead.

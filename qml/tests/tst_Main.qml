@@ -12,6 +12,9 @@ TestCase {
     visible: true
 
     property var mainComponent: Qt.createComponent("qrc:/Main.qml")
+
+    // The display has no tray of its own.
+    FakeTrayHost { id: trayHost }
     property int quits: 0
 
     function createMain(properties) {
@@ -28,6 +31,7 @@ TestCase {
         TestSupport.setTrayMinimizedSet(false)
         TestSupport.clearSettings()
         quits = 0
+        verify(trayHost.start(), "no stand-in tray")
     }
 
     function closeButton(main) {
@@ -91,7 +95,8 @@ TestCase {
         TestSupport.setTrayMinimizedSet(true)
         const main = createMain()
         verify(!main.visible)
-        compare(main.tray.lastBalloonMessage, "The application started in background")
+        tryCompare(main.tray, "lastBalloonMessage", "The application started in background", 5000)
+        verify(TestSupport.isBalloonShown("The application started in background"), "no balloon on the screen")
         // Qt.labs.settings writes with a short delay.
         tryVerify(function() { return String(TestSupport.settingsValue("tray-settings/isTrayAutostartMsgShown")) === "true" },
                   5000, "the flag was not stored")
@@ -149,6 +154,27 @@ TestCase {
 
         main.tray.quitRequested()
         compare(quits, 1)
+    }
+
+    // The tray is told the state, the location (the target until the service locks one) and the address.
+    function test_trayFollowsTheConnection_data() {
+        return [
+            { tag: "disconnected, no report", target: "", status: {}, tooltip: "CorvoVPN \u2014 Disconnected" },
+            { tag: "disconnected, own address", target: "",
+              status: { statusReady: true, statusIp: "203.0.113.7" }, tooltip: "CorvoVPN \u2014 Disconnected, 203.0.113.7" },
+            { tag: "connecting, nothing locked yet", target: "DE",
+              status: { state: VCT.State.Connecting }, tooltip: "CorvoVPN \u2014 Connecting to Germany" },
+            { tag: "connected", target: "DE",
+              status: { state: VCT.State.Connected, lockedLocation: "DE", statusReady: true, statusIp: "198.51.100.53" },
+              tooltip: "CorvoVPN \u2014 Connected to Germany, 198.51.100.53" }
+        ]
+    }
+
+    function test_trayFollowsTheConnection(data) {
+        const main = createMain()
+        BackendInterface.targetLocation = data.target
+        BackendInterface.vpnStatus = BackendInterface.status(data.status)
+        compare(main.tray.tooltip, data.tooltip)
     }
 
     function test_trayDisconnectFollowsState_data() {

@@ -1,7 +1,9 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.15
 import CorvoTest 1.0
 import UtilsQt 1.0
+import corvo 1.0
 import components 1.0
 
 TestCase {
@@ -19,6 +21,13 @@ TestCase {
 
     SignalSpy { id: balloons; signalName: "balloonShown" }
 
+    // The display has no tray of its own.
+    FakeTrayHost { id: trayHost }
+
+    function initTestCase() {
+        verify(trayHost.start(), "no stand-in tray")
+    }
+
     function createTray() {
         const tray = trayComponent.createObject(testCase)
         balloons.target = tray
@@ -33,6 +42,7 @@ TestCase {
 
     function init() {
         TestSupport.clearSettings()
+        verify(trayHost.start())
     }
 
     function test_balloonsAppearOncePerProfile_data() {
@@ -46,9 +56,11 @@ TestCase {
 
     function test_balloonsAppearOncePerProfile(data) {
         let tray = createTray()
+        tryVerify(function() { return tray.isInTray() }, 5000, "the icon found no tray")
         tray.notifyTrayMinimized(data.reason)
         tray.notifyTrayMinimized(data.reason)
         compare(balloons.count, 1)
+        verify(TestSupport.isBalloonShown(data.message), "no balloon on the screen")
         compare(balloons.signalArguments[0][1], data.message)
         compare(balloons.signalArguments[0][0], Qt.application.name)
         tray.destroy()
@@ -127,6 +139,145 @@ TestCase {
         menu.showMenu()
         mouseClick(findChild(menu.contentItem, "TrayQuit"))
         compare(visibleAtQuit, false)
+        tray.destroy()
+    }
+
+    // The menu takes the keyboard when it opens, so Escape or the focus going elsewhere (a click on
+    // another window) closes it, on X11 as on Windows.
+    function test_menuIsDismissed_data() {
+        return [
+            { tag: "Escape", escape: true },
+            { tag: "another window takes the focus", escape: false }
+        ]
+    }
+
+    function test_menuIsDismissed(data) {
+        const tray = createTray()
+        const menu = menuOf(tray)
+        QmlUtils.cursor = Qt.point(600, 500)
+        menu.showMenu()
+        tryVerify(function() { return menu.active }, 5000, "the menu never took the focus")
+        if (data.escape)
+            keyClick(Qt.Key_Escape)
+        else
+            testCase.Window.window.requestActivate()
+        tryVerify(function() { return !menu.visible }, 5000, "the menu stayed open")
+        tray.destroy()
+    }
+
+    Image { id: iconProbe; width: 64; height: 64 }
+
+    function test_iconAndTooltipFollowTheConnection_data() {
+        const red = "#FF3363", gold = "#FFC24B", green = "#72E3AD"
+        return [
+            { tag: "disconnected", state: VCT.State.Disconnected, name: "", address: "203.0.113.7",
+              icon: "Disconnected", badge: red, tooltip: "CorvoVPN \u2014 Disconnected, 203.0.113.7" },
+            { tag: "disconnected, no address yet", state: VCT.State.Disconnected, name: "", address: "",
+              icon: "Disconnected", badge: red, tooltip: "CorvoVPN \u2014 Disconnected" },
+            { tag: "connecting", state: VCT.State.Connecting, name: "Poland", address: "",
+              icon: "Connecting", badge: gold, tooltip: "CorvoVPN \u2014 Connecting to Poland" },
+            { tag: "connected", state: VCT.State.Connected, name: "Poland", address: "198.51.100.53",
+              icon: "Connected", badge: green, tooltip: "CorvoVPN \u2014 Connected to Poland, 198.51.100.53" },
+            { tag: "reconnecting", state: VCT.State.Reconnecting, name: "Poland", address: "198.51.100.53",
+              icon: "Connecting", badge: gold, tooltip: "CorvoVPN \u2014 Reconnecting to Poland, 198.51.100.53" },
+            { tag: "disconnecting", state: VCT.State.Disconnecting, name: "Poland", address: "198.51.100.53",
+              icon: "Disconnected", badge: red, tooltip: "CorvoVPN \u2014 Disconnecting, 198.51.100.53" }
+        ]
+    }
+
+    function test_iconAndTooltipFollowTheConnection(data) {
+        const tray = createTray()
+        tray.locationName = data.name
+        tray.publicAddress = data.address
+        tray.vpnState = data.state
+        compare(String(tray.iconSource), "qrc:/Tray-" + data.icon + ".png")
+        compare(tray.tooltip, data.tooltip)
+
+        // The three pictures exist and tell the states apart by the colour of their badge.
+        iconProbe.source = tray.iconSource
+        tryCompare(iconProbe, "status", Image.Ready)
+        waitForRendering(iconProbe)
+        const shot = grabImage(iconProbe)
+        const badge = shot.pixel(48, 39)
+        const hex = data.badge
+        const expected = [1, 3, 5].map(function(i) { return parseInt(hex.substr(i, 2), 16) / 255 })
+        verify(Math.abs(badge.r - expected[0]) < 0.05 && Math.abs(badge.g - expected[1]) < 0.05
+               && Math.abs(badge.b - expected[2]) < 0.05, "badge colour " + badge + ", expected " + hex)
+        tray.destroy()
+    }
+
+    // Each step sets the location the user wants, then the state the service reports.
+    function test_messagesOnlyWhenTheConnectionChangesByItself_data() {
+        const C = VCT.State
+        return [
+            { tag: "drops to reconnecting and comes back",
+              steps: [["PL", C.Connecting], ["PL", C.Connected], ["PL", C.Reconnecting], ["PL", C.Connected]],
+              messages: ["The connection to Poland was lost. Reconnecting...", "Connected to Poland again."] },
+            { tag: "drops to disconnected, the service brings it back",
+              steps: [["PL", C.Connected], ["PL", C.Disconnected], ["PL", C.Connecting], ["PL", C.Connected]],
+              messages: ["The connection to Poland was lost.", "Connected to Poland again."] },
+            { tag: "drops, then the user disconnects",
+              steps: [["PL", C.Connected], ["PL", C.Reconnecting], ["", C.Reconnecting], ["", C.Disconnecting], ["", C.Disconnected]],
+              messages: ["The connection to Poland was lost. Reconnecting..."] },
+            { tag: "drops, then the user picks another location",
+              steps: [["PL", C.Connected], ["PL", C.Disconnected], ["DE", C.Connecting], ["DE", C.Connected]],
+              messages: ["The connection to Poland was lost."] },
+            { tag: "user connects and disconnects",
+              steps: [["PL", C.Connecting], ["PL", C.Connected], ["", C.Connected], ["", C.Disconnecting], ["", C.Disconnected]],
+              messages: [] },
+            { tag: "user disconnects, the service skips disconnecting",
+              steps: [["PL", C.Connected], ["", C.Connected], ["", C.Disconnected]],
+              messages: [] },
+            { tag: "user switches location while connected",
+              steps: [["PL", C.Connected], ["DE", C.Connected], ["DE", C.Reconnecting], ["DE", C.Connected]],
+              messages: [] }
+        ]
+    }
+
+    function test_messagesOnlyWhenTheConnectionChangesByItself(data) {
+        const names = { "PL": "Poland", "DE": "Germany", "": "" }
+        const tray = createTray()
+        for (const step of data.steps) {
+            tray.targetLocation = step[0]
+            if (step[0])
+                tray.locationName = names[step[0]]
+            tray.vpnState = step[1]
+        }
+        const shown = []
+        for (let i = 0; i < balloons.count; ++i) {
+            compare(balloons.signalArguments[i][0], Qt.application.name)
+            shown.push(balloons.signalArguments[i][1])
+        }
+        compare(shown, data.messages)
+        // Not the one-time start-up and close messages: those stay unused.
+        tray.notifyTrayMinimized(CTray.ByWindowClose)
+        compare(balloons.count, data.messages.length + 1)
+        tray.destroy()
+    }
+
+    // Without a tray (a start with the session, before the panel) the one-time message waits, and only
+    // counts as shown once the tray is there and has it; news of a drop is not kept for later.
+    function test_messagesWaitForATray() {
+        trayHost.stop()
+        const tray = createTray()
+        tryVerify(function() { return !tray.isInTray() }, 5000, "the stand-in tray is still there")
+        tray.notifyTrayMinimized(CTray.ByAppStartup)
+        tray.targetLocation = "PL"
+        tray.locationName = "Poland"
+        tray.vpnState = VCT.State.Connected
+        tray.vpnState = VCT.State.Reconnecting
+        wait(1500)
+        compare(balloons.count, 0)
+        verify(String(TestSupport.settingsValue("tray-settings/isTrayAutostartMsgShown")) !== "true", "recorded as shown")
+
+        verify(trayHost.start())
+        tryCompare(balloons, "count", 1, 5000)
+        compare(balloons.signalArguments[0][1], "The application started in background")
+        verify(TestSupport.isBalloonShown("The application started in background"), "no balloon on the screen")
+        tryVerify(function() { return String(TestSupport.settingsValue("tray-settings/isTrayAutostartMsgShown")) === "true" },
+                  5000, "the flag was not stored")
+        wait(1500)
+        compare(balloons.count, 1)
         tray.destroy()
     }
 }

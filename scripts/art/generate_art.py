@@ -172,6 +172,32 @@ def app_icon(size=256):
     return c.result()
 
 
+def tray_icon(state, size=64):
+    """The application icon with a badge for the connection: red cross (disconnected), gold dots
+    (connecting or reconnecting), green tick (connected). Large enough to read at 16 px."""
+    c = Canvas(size, size, scale=8)
+    c.rounded(2, 2, size - 2, size - 2, size * 0.22, fill=PAGE + (255,), outline=(117, 117, 117, 160), width=1.5)
+    draw_mark(c, size * 0.42, size * 0.42, size * 0.3)
+    r = size * 0.24
+    cx = cy = size - r - 1
+    colour = {"disconnected": RED, "connecting": GOLD, "connected": GREEN}[state]
+    c.ellipse(cx - r - 2, cy - r - 2, cx + r + 2, cy + r + 2, fill=PAGE + (255,))
+    c.ellipse(cx - r, cy - r, cx + r, cy + r, fill=colour + (255,))
+    stroke = size * 0.06
+    if state == "connected":
+        c.line([(cx - r * 0.5, cy + r * 0.02), (cx - r * 0.12, cy + r * 0.4), (cx + r * 0.52, cy - r * 0.38)],
+               PAGE + (255,), stroke)
+    elif state == "connecting":
+        for dx in (-0.5, 0, 0.5):
+            d = r * 0.16
+            c.ellipse(cx + dx * r - d, cy - d, cx + dx * r + d, cy + d, fill=PAGE + (255,))
+    else:
+        a = r * 0.4
+        c.line([(cx - a, cy - a), (cx + a, cy + a)], WHITE + (255,), stroke)
+        c.line([(cx + a, cy - a), (cx - a, cy + a)], WHITE + (255,), stroke)
+    return c.result()
+
+
 # ---------------------------------------------------------------------------------------------------
 # connect button, spinner, backdrops, glows
 
@@ -616,6 +642,8 @@ def main():
     app.save(os.path.join(out, "corvovpn-gui.ico"), sizes=[(16, 16), (24, 24), (32, 32), (48, 48), (64, 64),
                                                            (128, 128), (256, 256)])
     pictures["corvovpn-gui.ico"] = None
+    for state in ("disconnected", "connecting", "connected"):
+        png("Tray-%s.png" % state.capitalize(), tray_icon(state))
 
     with tempfile.TemporaryDirectory() as work:
         qr_code(os.path.join(out, "DownloadQR.png"), args.qr_url, work)

@@ -1,5 +1,7 @@
 #include "File.h"
 
+#include <ALog/Platform/FileAccess.h>
+
 #include <system_error>
 
 namespace ALog::Sinks {
@@ -35,11 +37,7 @@ bool File::open()
     std::error_code error;
     if (m_path.has_parent_path())
         std::filesystem::create_directories(m_path.parent_path(), error);
-#ifdef _WIN32
-    m_file = _wfopen(m_path.c_str(), L"ab");
-#else
-    m_file = std::fopen(m_path.c_str(), "ab");
-#endif
+    m_file = Platform::openForAppend(m_path);
     if (!m_file) {
         if (!m_failureReported) {
             m_failureReported = true;
@@ -89,14 +87,8 @@ void File::write(const Buffer& buffer, const Record&)
         if (!m_file)
             return;
     }
-    // The application logger serialises writers, so the stream's own lock is not needed.
-#ifdef __GLIBC__
-    fwrite_unlocked(buffer.data(), 1, buffer.size(), m_file);
-    fputc_unlocked('\n', m_file);
-#else
-    std::fwrite(buffer.data(), 1, buffer.size(), m_file);
-    std::fputc('\n', m_file);
-#endif
+    // The application logger serialises writers.
+    Platform::writeLine(m_file, buffer.data(), buffer.size());
     m_size += lineBytes;
 }
 

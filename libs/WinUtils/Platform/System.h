@@ -11,6 +11,10 @@ namespace WinPlatform {
 // GetUserNameW (buffer of 257 characters); no value when the call fails.
 std::optional<std::u16string> currentUserName();
 
+// Whether the process with that id still runs (OpenProcess and a zero wait on it; a process of another
+// user that may not be opened counts as running). The stand-in: kill(pid, 0) and /proc, zombies ended.
+bool processRunning(std::int64_t processId);
+
 // CPUID leaf 1, ECX bit 31: running under a hypervisor.
 bool hypervisorPresent();
 
@@ -29,5 +33,9 @@ std::uint32_t setThreadExecutionState(std::uint32_t flags);
 // Returns BringWindowToTop's result. Outside Windows there is nothing to do and it returns false; Qt's
 // own raise and activation are the caller's part.
 bool restoreAndBringToFront(std::uintptr_t windowHandle);
+
+// Forces what was written through the C runtime descriptor onto the disk (fsync; _commit on Windows).
+// False when the system reports a failure, a full disk among them; errno then says which.
+bool syncToDisk(int fileDescriptor);
 
 } // namespace WinPlatform

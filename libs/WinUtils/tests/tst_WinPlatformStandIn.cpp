@@ -6,10 +6,12 @@
 #include <WinUtils/Platform/Services.h>
 #include <WinUtils/Platform/Shell.h>
 #include <WinUtils/Platform/StandIn.h>
+#include <WinUtils/Platform/Sync.h>
 #include <WinUtils/Platform/System.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -539,6 +541,54 @@ TEST_F(StandInTest, SystemFacts)
     EXPECT_EQ(setThreadExecutionState(ExecutionState::Continuous),
               ExecutionState::Continuous | ExecutionState::DisplayRequired);
     EXPECT_FALSE(restoreAndBringToFront(0));
+
+    EXPECT_TRUE(processRunning(::getpid()));
+    for (const std::int64_t invalid : {std::int64_t(0), std::int64_t(-1), std::int64_t(1) << 40})
+        EXPECT_FALSE(processRunning(invalid)) << invalid;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    EXPECT_TRUE(eventually([&] { return !processRunning(child); })) << "a zombie counts as ended";
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(processRunning(child));
 }
 
 } // namespace
+
+// Holders of one name exclude each other, across threads and processes, and a holder that dies frees it.
+TEST_F(StandInTest, NamedMutexExcludesOtherHoldersAndDiesWithItsHolder)
+{
+    const std::u16string name = u"Corvo/test mutex";
+    NamedMutex first(name);
+    ASSERT_EQ(first.lock(), NamedMutex::LockResult::Acquired);
+    EXPECT_EQ(first.lock(), NamedMutex::LockResult::Failed) << "not recursive";
+    EXPECT_EQ(lastError(), Error::InvalidParameter);
+
+    std::atomic<bool> taken {false};
+    std::thread waiter([&] {
+        NamedMutex second(name);
+        if (second.lock() == NamedMutex::LockResult::Acquired)
+            taken = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(taken) << "a second holder got in while the first held it";
+    EXPECT_TRUE(first.unlock());
+    waiter.join();
+    EXPECT_TRUE(taken);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        NamedMutex dying(name);
+        ::_exit(dying.lock() == NamedMutex::LockResult::Acquired ? 0 : 1); // ends without unlocking
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    NamedMutex next(name);
+    EXPECT_EQ(next.lock(), NamedMutex::LockResult::Acquired);
+    // The name stays inside the system root whatever characters it has.
+    EXPECT_TRUE(fs::is_directory(m_root / "mutexes"));
+    EXPECT_FALSE(fs::exists(m_root / "mutexes" / "Corvo"));
+}

@@ -22,16 +22,32 @@ Window {
         console.log("TrayMenu::assignPosition", root.x, root.y, root.width, root.height)
         root.show()
         root.raise()
-        // Windows needs the activation for the focus-out below; on X11 a popup takes the input by itself
-        // and activating a window that is not mapped yet is an error.
+        // Without the activation the menu never holds the focus, so neither a click elsewhere (the focus
+        // leaves) nor Escape could close it. X11 refuses to focus a window that is not mapped (yet, or
+        // any more when the menu closed at once), so there it is asked for with the first frame drawn.
         if (Qt.platform.os === "windows")
             root.requestActivate()
+        else
+            internal.activateWhenDrawn = true
         focusItem.forceActiveFocus()
     }
 
     function hideMenu() {
         console.log("TrayMenu::hide")
+        internal.activateWhenDrawn = false
         root.hide()
+    }
+
+    QtObject {
+        id: internal
+        property bool activateWhenDrawn: false
+    }
+
+    onFrameSwapped: {
+        if (internal.activateWhenDrawn && root.visible) {
+            internal.activateWhenDrawn = false
+            root.requestActivate()
+        }
     }
 
     flags: Qt.FramelessWindowHint | Qt.Popup | Qt.WindowStaysOnTopHint
@@ -60,6 +76,7 @@ Window {
         id: focusItem
         objectName: "TrayFocusItem"
         focus: true
+        Keys.onEscapePressed: root.hideMenu()
     }
 
     Column {

@@ -3,6 +3,7 @@
 #include <WinUtils/Platform/System.h>
 
 #include <atomic>
+#include <cerrno>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -20,6 +21,15 @@ std::optional<std::u16string> currentUserName()
     if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_name)
         return std::nullopt;
     return fromUtf8(found->pw_name);
+}
+
+bool processRunning(std::int64_t processId)
+{
+    if (processId <= 0 || processId != static_cast<pid_t>(processId))
+        return false;
+    StandIn::ServiceEntry entry;
+    entry.processId = processId;
+    return StandIn::processAlive(entry);
 }
 
 bool hypervisorPresent()
@@ -53,6 +63,15 @@ std::uint32_t setThreadExecutionState(std::uint32_t flags)
 bool restoreAndBringToFront(std::uintptr_t /*windowHandle*/)
 {
     return false;
+}
+
+bool syncToDisk(int fileDescriptor)
+{
+    int result;
+    do {
+        result = ::fsync(fileDescriptor);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 } // namespace WinPlatform

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <cpuid.h>
 
 namespace WinPlatform {
@@ -13,6 +15,19 @@ std::optional<std::u16string> currentUserName()
     if (!::GetUserNameW(buffer, &size))
         return std::nullopt;
     return std::u16string(reinterpret_cast<const char16_t*>(buffer));
+}
+
+bool processRunning(std::int64_t processId)
+{
+    if (processId <= 0 || processId > 0xFFFFFFFFll)
+        return false;
+    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                         static_cast<DWORD>(processId));
+    if (!process)
+        return ::GetLastError() == ERROR_ACCESS_DENIED;
+    const bool running = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return running;
 }
 
 bool hypervisorPresent()
@@ -43,6 +58,11 @@ bool restoreAndBringToFront(std::uintptr_t windowHandle)
     if (attach)
         ::AttachThreadInput(ownThread, foregroundThread, FALSE);
     return raised != FALSE;
+}
+
+bool syncToDisk(int fileDescriptor)
+{
+    return ::_commit(fileDescriptor) == 0;
 }
 
 } // namespace WinPlatform

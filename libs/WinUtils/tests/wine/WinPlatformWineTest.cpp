@@ -8,16 +8,19 @@
 #include <WinUtils/Platform/Registry.h>
 #include <WinUtils/Platform/Services.h>
 #include <WinUtils/Platform/Shell.h>
+#include <WinUtils/Platform/Sync.h>
 #include <WinUtils/Platform/System.h>
 
 #include <windows.h>
 
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -335,6 +338,22 @@ void system(bool hypervisorExpected)
     CHECK_EQ(setThreadExecutionState(ExecutionState::Continuous),
              ExecutionState::Continuous | ExecutionState::SystemRequired);
 
+    CHECK(processRunning(::GetCurrentProcessId()));
+    CHECK(!processRunning(0));
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child {};
+    wchar_t commandLine[] = L"cmd.exe /c exit 0";
+    CHECK(::CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                           &startup, &child));
+    if (child.hProcess) {
+        ::WaitForSingleObject(child.hProcess, 30000);
+        // Ended, even while a handle keeps its process object.
+        CHECK(!processRunning(child.dwProcessId));
+        ::CloseHandle(child.hThread);
+        ::CloseHandle(child.hProcess);
+    }
+
     WNDCLASSW windowClass {};
     windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
@@ -351,6 +370,39 @@ void system(bool hypervisorExpected)
     CHECK(!::IsIconic(window));
     CHECK(::IsWindowVisible(window));
     ::DestroyWindow(window);
+}
+
+// A Windows mutex belongs to a thread: another thread waits for it, and when the owner ends without
+// releasing it the next holder gets it with the news that it was abandoned.
+void namedMutex()
+{
+    const std::u16string name = u"CorvoWineTest-mutex";
+    NamedMutex first(name);
+    CHECK(first.lock() == NamedMutex::LockResult::Acquired);
+    CHECK(first.lock() == NamedMutex::LockResult::Failed);
+    CHECK_EQ(lastError(), Error::InvalidParameter);
+
+    std::atomic<bool> taken {false};
+    std::thread waiter([&] {
+        NamedMutex second(name);
+        if (second.lock() == NamedMutex::LockResult::Acquired)
+            taken = true;
+    });
+    ::Sleep(200);
+    CHECK(!taken);
+    CHECK(first.unlock());
+    waiter.join();
+    CHECK(taken);
+
+    auto* leftBehind = new NamedMutex(name);
+    std::thread dying([&] { CHECK(leftBehind->lock() == NamedMutex::LockResult::Acquired); });
+    dying.join();
+    NamedMutex next(name);
+    CHECK(next.lock() == NamedMutex::LockResult::Abandoned);
+    CHECK(next.unlock());
+    CHECK(next.lock() == NamedMutex::LockResult::Acquired);
+    CHECK(next.unlock());
+    delete leftBehind; // its handle only; the mutex was taken over already
 }
 
 } // namespace
@@ -375,6 +427,7 @@ int main()
     runGroup("error texts", errorTexts);
     runGroup("elevation and shell launch", [&] { shell(serviceExe, scratch); });
     runGroup("system facts and window activation", [&] { system(hypervisor); });
+    runGroup("named mutex", namedMutex);
 
     std::printf("%s: %d failure(s)\n", g_failures ? "FAILED" : "PASSED", g_failures);
     return g_failures ? 1 : 0;
