@@ -30,6 +30,10 @@ function(corvo_target_defaults target)
         # MinGW's GCC 12 reports -Wrestrict false positives inside std::string concatenation (GCC bug 105329).
         target_compile_options(${target} PRIVATE -Wno-restrict)
     endif()
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # The logging macros index into their literal on purpose ("literal" + offset).
+        target_compile_options(${target} PRIVATE -Wno-string-plus-int)
+    endif()
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 
