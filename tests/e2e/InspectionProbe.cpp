@@ -10,6 +10,7 @@
 //   {"op":"set","name":N,"props":{..}}  sets properties of the object named N
 //   {"op":"click","name":N}           a left click (press and release) at the centre of the item named N
 //   {"op":"windows","visible":b}      shows or hides every Qt Quick window that was shown before
+//   {"op":"heap","trim":b}            the C heap: bytes in use, free but kept, mapped (after malloc_trim if b)
 //   {"op":"quit"}                     quits the application
 // Independently, when CORVO_E2E_STARTUP_REPORT names a file, the application attributes as they stand
 // while the application object is being constructed are written there as JSON.
@@ -31,6 +32,7 @@
 #include <QWindow>
 
 #include <ctime>
+#include <malloc.h>
 
 namespace {
 
@@ -122,6 +124,14 @@ private:
             const FrameRecorder& recorder = FrameRecorder::instance();
             return {{QStringLiteral("frames"), recorder.frames()},
                     {QStringLiteral("firstFrameNs"), double(recorder.firstFrameNs())}};
+        }
+        if (op == QLatin1String("heap")) {
+            if (request.value(QStringLiteral("trim")).toBool())
+                malloc_trim(0);
+            const struct mallinfo2 info = mallinfo2();
+            return {{QStringLiteral("inUse"), double(info.uordblks + info.hblkhd)},
+                    {QStringLiteral("freeKept"), double(info.fordblks)},
+                    {QStringLiteral("mapped"), double(info.hblkhd)}};
         }
         if (op == QLatin1String("windows")) {
             const bool visible = request.value(QStringLiteral("visible")).toBool();
