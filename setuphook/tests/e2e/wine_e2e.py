@@ -58,8 +58,10 @@ EVENT_KEYS = ["time", "version", "machine_id", "instance_id", "ms_os_id", "ms_sp
 # What Debian's wine 8.0 reports: kernel32's file version (the events) and WMI (the system report).
 WINE_OS_ID, WINE_OS_BUILD = "1000", "18362.1350"
 WINE_WMI = {"Caption": "Microsoft Windows 7 Professional", "Computer_System_Manufacturer": "The Wine Project",
-            "Computer_System_Model": "Wine", "OSArchitecture": "64-bit", "Version": "6.1.7601",
-            "Video_Controller_caption": "VideoController1"}
+            "Computer_System_Model": "Wine", "OSArchitecture": "64-bit", "Version": "6.1.7601"}
+# Wine names the video controller after the display it finds: "VideoController1" without one, a GPU's name
+# (or its stand-in for an unknown one) on X. Any name passes, an empty one does not.
+VIDEO_CONTROLLER = "Video_Controller_caption"
 GUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
 
 
@@ -209,7 +211,9 @@ def check_system(requests, checks, label):
     checks.equal(report.get("machineId"), MACHINE_GUID, f"{label}: machineId (UTF-8 from the registry)")
     checks.equal(report.get("UAC"), "Default", f"{label}: UAC from the three policy numbers")
     checks.expect("UACParams" not in report, f"{label}: no UACParams for a known UAC setting")
-    checks.equal(report.get("WMI"), WINE_WMI, f"{label}: WMI members")
+    wmi = dict(report.get("WMI") or {})
+    checks.expect(bool(wmi.pop(VIDEO_CONTROLLER, "")), f"{label}: WMI names the video controller")
+    checks.equal(wmi, WINE_WMI, f"{label}: WMI members")
     # Wine's firewall policy object answers none of the profile queries: no member at all.
     checks.expect("firewall" not in report, f"{label}: no firewall member under wine")
     vm = report.get("VM", {})
