@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtGraphicalEffects 1.15
 import corvo 1.0
 import components 1.0
 import globals 1.0
@@ -26,16 +27,24 @@ Rectangle {
         stackView.popAllMenus()
     }
 
-    color: "#1D1C21"
+    // Set by a window that leaves the rounding of its corners to this screen: each half then draws its
+    // own page and part of the window outline, with the outer corners cut round.
+    property real cornerRadius: 0
+    property color outlineColor: "transparent"
+
+    color: root.cornerRadius > 0 ? "transparent" : "#1D1C21"
 
     QtObject {
         id: internal
 
         readonly property var vpnStatus: BackendInterface.vpnStatus
 
-        // Disconnected: the country the list has selected; otherwise the one the connection belongs to.
+        // Disconnected: the country the list has selected; otherwise the one the connection belongs to,
+        // and before the service has locked one, the one being connected to.
         readonly property string labelCountry: vpnStatus.state === VCT.State.Disconnected
-                                               ? countryListPage.selectedCountry : countryListPage.activeCountry
+                                               ? countryListPage.selectedCountry
+                                               : countryListPage.activeCountry || BackendInterface.targetLocation
+                                                 || countryListPage.selectedCountry
 
         // A disconnected service without a status report has no address to show.
         readonly property bool addressKnown: vpnStatus.state !== VCT.State.Disconnected || vpnStatus.statusReady
@@ -95,6 +104,9 @@ Rectangle {
             anchors.fill: parent
             connectionState: internal.vpnStatus.state
             connectionRegion: internal.vpnStatus.statusContinent
+            pageColor: "#1D1C21"
+            outlineColor: root.outlineColor
+            cornerRadius: root.cornerRadius
             onConnectButtonClicked: {
                 background.forceActiveFocus()
                 internal.onConnectButtonClicked()
@@ -112,7 +124,7 @@ Rectangle {
             y: countryRow.y
             width: activeCountryLabel.width
             height: activeCountryLabel.height
-            sourceItem: background
+            sourceItem: background.backdrops
             blurRadius: 12
         }
 
@@ -150,7 +162,7 @@ Rectangle {
             y: connectionMenu.y
             width: connectionMenu.width
             height: connectionMenu.height
-            sourceItem: background
+            sourceItem: background.backdrops
             blurRadius: 18
             cornerRadius: 7
         }
@@ -182,7 +194,7 @@ Rectangle {
             width: optionsList.width
             height: optionsList.height
             visible: optionsList.visible
-            sourceItem: background
+            sourceItem: background.backdrops
             blurRadius: 60
             cornerRadius: 8
         }
@@ -207,6 +219,9 @@ Rectangle {
         width: parent.width - x
         height: parent.height
         clip: true
+        // Changes seldom while the spinner turns: kept as one texture then, drawn through the corner mask.
+        layer.enabled: root.cornerRadius > 0
+        layer.effect: OpacityMask { maskSource: rightCorners }
 
         Rectangle {
             anchors.fill: parent
@@ -293,6 +308,35 @@ Rectangle {
                 onReadPrivacyTermsClicked: dataConsentPopup.show()
                 onRevokeDataConsentClicked: revokeConsentPopup.show()
             }
+        }
+    }
+
+    // The window outline along the top, right and bottom edges, when this screen rounds the corners.
+    Rectangle {
+        parent: rightHalf
+        z: 1
+        visible: root.cornerRadius > 0
+        x: -2 * root.cornerRadius
+        width: rightHalf.width + 2 * root.cornerRadius
+        height: rightHalf.height
+        radius: root.cornerRadius
+        color: "transparent"
+        border.width: 1
+        border.color: root.outlineColor
+    }
+
+    // Opaque but for the two right corners (the child reaches past the left edge, which is cut off).
+    Item {
+        id: rightCorners
+        width: rightHalf.width
+        height: rightHalf.height
+        visible: false
+
+        Rectangle {
+            x: -root.cornerRadius
+            width: parent.width + root.cornerRadius
+            height: parent.height
+            radius: root.cornerRadius
         }
     }
 
