@@ -20,7 +20,9 @@ class HttpRequest
 {
     Q_GADGET
 public:
-    enum ErrorCode {
+    // Fixed underlying type: any int is a valid value then, so an unknown code is logged as out of range
+    // instead of being undefined.
+    enum ErrorCode : int {
         TransportError = 0,   // no HTTP status: refused, unreachable, TLS failure, time-out
         BadStatusCode = 1,    // an HTTP status outside 2xx came back (404, 500, an unfollowed redirect, ...)
         InvalidResponse = 2,  // success status, but the body is not acceptable JSON

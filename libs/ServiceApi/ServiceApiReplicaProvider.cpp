@@ -7,6 +7,8 @@
 #include <ALog/ALog.h>
 
 #include <QAbstractItemModelReplica>
+#include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QList>
 #include <QRemoteObjectNode>
 #include <QTimer>
@@ -16,18 +18,27 @@ ALOG_MODULE("ServiceApiReplicaProvider");
 namespace {
 constexpr int recoveryIntervalMs = 3000;
 const char* const locationsModelName = "LocationsListModel";
+// How often the link is looked at, and how long it may stay without a valid replica or with a frame
+// that makes no progress. A real service answers within milliseconds on the loopback.
+constexpr int linkCheckIntervalMs = 1000;
+constexpr qint64 stuckLinkMs = 5000;
 } // namespace
 
-// Member order is destruction order in reverse: timer, pointers, node, connections.
+// Member order is destruction order in reverse: timers, pointers, node, connections.
 struct ServiceApiReplicaProvider::Private
 {
+    QUrl nodeUrl;
     QList<QMetaObject::Connection> connections;
-    QRemoteObjectNode node;
+    std::unique_ptr<QRemoteObjectNode> node;
     std::shared_ptr<ServiceApiReplicaWrapper> publishedWrapper;
     std::shared_ptr<QAbstractItemModel> publishedModel;
     std::shared_ptr<ServiceApiReplicaWrapper> currentWrapper;
     std::shared_ptr<QAbstractItemModelReplica> currentModel;
     QTimer recoveryTimer;
+    QTimer linkTimer;
+    QElapsedTimer sinceLinkWorked;   // restarted whenever the replica is valid and no frame is pending
+    qint64 pendingBytes = 0;         // unread in the node's transport at the last check
+    bool linkBroken = false;         // the node reported an error
 };
 
 QUrl ServiceApiReplicaProvider::defaultNodeUrl()
@@ -44,11 +55,14 @@ ServiceApiReplicaProvider::ServiceApiReplicaProvider(const QUrl& nodeUrl, QObjec
     // operators it could not, so they must not depend on the order of start-up registrations.
     CAT::registerTypes();
     d = std::make_unique<Private>();
+    d->nodeUrl = nodeUrl;
     connect(&d->recoveryTimer, &QTimer::timeout, this, &ServiceApiReplicaProvider::tryRecover);
     d->recoveryTimer.setSingleShot(true);
     d->recoveryTimer.setInterval(recoveryIntervalMs);
-    d->node.connectToNode(nodeUrl);
-    reinitialize();
+    connect(&d->linkTimer, &QTimer::timeout, this, &ServiceApiReplicaProvider::checkLink);
+    d->linkTimer.setInterval(linkCheckIntervalMs);
+    d->linkTimer.start();
+    rebuildLink();
 }
 
 ServiceApiReplicaProvider::~ServiceApiReplicaProvider()
@@ -59,6 +73,7 @@ ServiceApiReplicaProvider::~ServiceApiReplicaProvider()
     for (const auto& c : std::as_const(d->connections))
         disconnect(c);
     d->recoveryTimer.stop();
+    d->linkTimer.stop();
     d.reset();
 }
 
@@ -83,10 +98,10 @@ void ServiceApiReplicaProvider::reinitialize()
     d->currentWrapper.reset();
     d->currentModel.reset();
 
-    std::unique_ptr<ServiceApiReplica> replica(d->node.acquire<ServiceApiReplica>());
+    std::unique_ptr<ServiceApiReplica> replica(d->node->acquire<ServiceApiReplica>());
     ServiceApiReplica* rawReplica = replica.get();
     d->currentWrapper = std::make_shared<ServiceApiReplicaWrapper>(std::move(replica));
-    d->currentModel.reset(d->node.acquireModel(QString::fromLatin1(locationsModelName),
+    d->currentModel.reset(d->node->acquireModel(QString::fromLatin1(locationsModelName),
                                                QtRemoteObjects::PrefetchData, {}));
 
     QAbstractItemModelReplica* model = d->currentModel.get();
@@ -139,6 +154,55 @@ void ServiceApiReplicaProvider::publish(const std::shared_ptr<ServiceApiReplicaW
     d->publishedWrapper = wrapper;
     d->publishedModel = model;
     emit changed();
+}
+
+// Replicas go first: they belong to the node that is replaced.
+void ServiceApiReplicaProvider::rebuildLink()
+{
+    LOG_DEBUG;
+    publish(nullptr, nullptr);
+    for (const auto& c : std::as_const(d->connections))
+        disconnect(c);
+    d->connections.clear();
+    d->currentWrapper.reset();
+    d->currentModel.reset();
+
+    d->node = std::make_unique<QRemoteObjectNode>();
+    // Rebuilt by the next check: never from inside the node's own signal, and never faster than the checks
+    // even when every new node fails at once.
+    connect(d->node.get(), &QRemoteObjectNode::error, this, [this](QRemoteObjectNode::ErrorCode code) {
+        LOG_WARN << "Service link error " << static_cast<int>(code);
+        d->linkBroken = true;
+    });
+    d->linkBroken = false;
+    d->sinceLinkWorked.start();
+    d->pendingBytes = 0;
+    d->node->connectToNode(d->nodeUrl);
+    reinitialize();
+}
+
+// The node's transport is a socket among its children. Bytes left unread there mean the node waits for
+// the rest of a frame; if that amount does not change for the whole time-out, the frame never completes.
+void ServiceApiReplicaProvider::checkLink()
+{
+    qint64 pending = 0;
+    for (const QAbstractSocket* socket : d->node->findChildren<QAbstractSocket*>())
+        pending += socket->bytesAvailable();
+
+    const bool replicaValid = d->currentWrapper && d->currentWrapper->replica()->isReplicaValid();
+    if ((replicaValid && pending == 0) || pending != d->pendingBytes)
+        d->sinceLinkWorked.start();
+    d->pendingBytes = pending;
+
+    if (!d->linkBroken && d->sinceLinkWorked.elapsed() < stuckLinkMs)
+        return;
+    if (d->linkBroken)
+        LOG_WARN << "Service link broken, rebuilding the link";
+    else if (pending > 0)
+        LOG_WARN << "Service link stuck with " << pending << " unread bytes, rebuilding the link";
+    else
+        LOG_DEBUG << "No valid service replica, rebuilding the link";
+    rebuildLink();
 }
 
 void ServiceApiReplicaProvider::tryRecover()

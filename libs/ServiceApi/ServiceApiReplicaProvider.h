@@ -13,6 +13,11 @@ class ServiceApiReplicaWrapper;
 // saIsInitialized, model initialised with rows). Every change of the published pair is bracketed by
 // aboutToBeChanged() and changed(); published pointers stay valid until the next aboutToBeChanged()
 // has been handled.
+//
+// A link that is broken or stuck (the node reports an error, the replica stays invalid, or received bytes
+// sit unread because the node waits for the rest of a frame that never comes, as after garbage on the
+// port) is rebuilt from a new node, as after a lost service: Qt's node keeps its frame state across its
+// own reconnects, so a bad frame size would otherwise shut the service out for good.
 class ServiceApiReplicaProvider : public QObject
 {
     Q_OBJECT
@@ -34,6 +39,8 @@ signals:
 
 private:
     void reinitialize();
+    void rebuildLink();
+    void checkLink();
     void onSomethingChanged();
     void tryRecover();
     void publish(const std::shared_ptr<ServiceApiReplicaWrapper>& wrapper,

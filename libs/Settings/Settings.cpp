@@ -4,6 +4,7 @@
 
 #include <ALog/ALog.h>
 #include <SuitableStruct/SuitableStruct.h>
+#include <WinUtils/Platform/System.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -20,7 +23,7 @@ ALOG_MODULE("Settings");
 
 namespace {
 
-using Values = std::unordered_map<Settings::Field, QByteArray>;
+using Values = Settings::Values;
 
 static_assert(sizeof(Settings::Field) == 4, "fields are stored as 4-byte integers");
 
@@ -34,6 +37,34 @@ struct StoredSettings
 };
 
 constexpr int SaveDelayMs = 1000;
+
+[[noreturn]] void throwFileError(const char* what, const QSaveFile& file)
+{
+    throw std::runtime_error(std::string(what) + " " + file.errorString().toStdString());
+}
+
+// Replaces the file at `path` with `content`, or throws and leaves the old file in place.
+//
+// QSaveFile alone is not enough: a buffered write that fails (a full disk) surfaces only when the file
+// is closed, which commit() does not check on Qt 5.15, so the rename would put an empty or cut file in
+// place of a good one. Unbuffered, every write reports its own failure; the size on disk and the sync
+// are checked before the rename as well.
+void replaceFile(const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throwFileError("Failed to create/open settings file!", file);
+    if (file.write(content) != content.size() || !file.flush())
+        throwFileError("Failed to write settings file!", file);
+    if (file.size() != content.size())
+        throw std::runtime_error("Failed to write settings file! " + std::to_string(file.size()) + " of "
+                                 + std::to_string(content.size()) + " bytes written.");
+    // Without a descriptor (none on some platforms) commit()'s own, unchecked sync is all there is.
+    if (const int descriptor = file.handle(); descriptor >= 0 && !WinPlatform::syncToDisk(descriptor))
+        throw std::runtime_error(std::string("Failed to write settings file! Sync to disk: ") + std::strerror(errno));
+    if (!file.commit())
+        throwFileError("Failed to replace settings file!", file);
+}
 
 } // namespace
 
@@ -122,6 +153,21 @@ QString Settings::fieldName(Field field)
     return key ? QString::fromLatin1(key) : QString::number(static_cast<int>(field));
 }
 
+Settings::Values Settings::decodeFile(const Cryptor& cryptor, const QByteArray& scrambled)
+{
+    StoredSettings stored;
+    SuitableStruct::ssLoadProtected(cryptor.decrypt(scrambled), stored);
+    return std::move(stored.values);
+}
+
+// Padding to whole words puts every content byte under the envelope's hash.
+QByteArray Settings::encodeFile(const Cryptor& cryptor, const Values& values)
+{
+    return cryptor.encrypt(
+        SuitableStruct::ssSaveProtected(StoredSettings{values}, SuitableStruct::EnvelopePadding::WholeWords)
+            .toQByteArray());
+}
+
 void Settings::load()
 {
     LOG_DEBUG;
@@ -138,10 +184,7 @@ void Settings::load()
         if (file.error() != QFileDevice::NoError)
             LOG_ERROR_THROW << "Failed to read settings file! " << file.errorString().toUtf8().constData();
 
-        const QByteArray content = d->checkedCryptor().decrypt(scrambled);
-        StoredSettings stored;
-        SuitableStruct::ssLoadProtected(content, stored);
-        d->values = std::move(stored.values);
+        d->values = decodeFile(d->checkedCryptor(), scrambled);
     } catch (const std::exception& e) {
         LOG_ERROR << "Failed to load settings! Wrong access rights or corrupted.";
         LOG_ERROR << "Exception: " << e.what();
@@ -155,18 +198,9 @@ void Settings::save()
     LOG_DEBUG;
     try {
         QDir().mkpath(QFileInfo(d->path).absolutePath());
-        QSaveFile file(d->path);
-        if (!file.open(QIODevice::WriteOnly))
-            LOG_ERROR_THROW << "Failed to create/open settings file!";
-
-        // Padding to whole words puts every content byte under the envelope's hash.
-        const QByteArray content = d->checkedCryptor().encrypt(
-            SuitableStruct::ssSaveProtected(StoredSettings{d->values}, SuitableStruct::EnvelopePadding::WholeWords)
-                .toQByteArray());
-        if (file.write(content) != content.size() || !file.commit())
-            LOG_ERROR_THROW << "Failed to write settings file! " << file.errorString().toUtf8().constData();
+        replaceFile(d->path, encodeFile(d->checkedCryptor(), d->values));
     } catch (const std::exception& e) {
-        LOG_ERROR << "Failed to save settings! Likely wrong access rights.";
+        LOG_ERROR << "Failed to save settings! The previous file is kept.";
         LOG_ERROR << "Exception: " << e.what();
     }
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 class Cryptor;
 
@@ -48,6 +49,11 @@ public:
     QString filePath() const;
     static QString fileName(Side side);
     static QString fieldName(Field field);
+
+    // The file's bytes and back: decodeFile throws std::exception subclasses on anything damaged.
+    using Values = std::unordered_map<Field, QByteArray>;
+    static Values decodeFile(const Cryptor& cryptor, const QByteArray& scrambled);
+    static QByteArray encodeFile(const Cryptor& cryptor, const Values& values);
 
 private:
     void load();

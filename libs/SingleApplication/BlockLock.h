@@ -43,6 +43,10 @@ public:
     QString errorString() const;
 
 private:
+#ifndef Q_OS_WIN
+    bool openLockFile();
+#endif
+
     QSharedMemory& m_memory;
     QString m_path;
     std::unique_ptr<WinPlatform::NamedMutex> m_mutex; // Windows

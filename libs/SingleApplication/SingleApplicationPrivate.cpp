@@ -12,6 +12,7 @@
 #include <QRandomGenerator>
 #include <QSharedMemory>
 #include <QThread>
+#include <QTimer>
 
 using namespace SingleApp;
 
@@ -24,6 +25,17 @@ constexpr qint64 InconsistentBlockLimitMs = 5000;
 // without end. A real init frame is 55 bytes; the program itself never sends message frames.
 constexpr quint64 MaxInitFrameLength = 1024;
 constexpr quint64 MaxMessageFrameLength = 16 * 1024 * 1024;
+
+// What peers may make the primary hold, so that a local process cannot starve it of file descriptors or
+// memory: connections at once, message bytes being received at once (one frame of the largest size), and
+// how long a connection may go without completing a frame. Real announcements take milliseconds.
+constexpr int MaxPeerConnections = 32;
+constexpr qint64 MaxReservedMessageBytes = MaxMessageFrameLength;
+constexpr qint64 StalledPeerMs = 5000; // not announced yet, or in the middle of a frame
+constexpr qint64 IdlePeerMs = 60000;   // announced, between frames
+constexpr int PeerSweepIntervalMs = 1000;
+// What a peer's socket buffers between frames: a header and the largest init frame.
+constexpr qint64 BetweenFramesReadLimit = Frames::HeaderSize + MaxInitFrameLength;
 
 // 8 to 17 ms: spreads out processes that start at the same moment.
 void randomPause()
@@ -59,6 +71,7 @@ SingleApplicationPrivate::~SingleApplicationPrivate()
     const bool locked = attached && m_lock->lock();
 
     m_socket.reset();
+    m_peerSweep.reset();
     if (m_server) {
         // Peers still connected go with the server; none of their signals may reach a half-destroyed guard.
         for (auto it = m_connections.keyBegin(); it != m_connections.keyEnd(); ++it)
@@ -70,7 +83,7 @@ SingleApplicationPrivate::~SingleApplicationPrivate()
 
     if (m_isPrimary) {
         if (locked)
-            block()->clearPrimary();
+            releasePrimaryRecord();
         else if (attached)
             qWarning("SingleApplication: Unable to lock memory to release the primary role.");
     }
@@ -104,8 +117,13 @@ SingleApplicationPrivate::Role SingleApplicationPrivate::start(bool secondaryAll
     }
 
     // Unlocked first, so that the primary is never blocked by a newcomer that is waiting for it.
+    const qint64 primaryProcessId = block()->primaryProcessId;
     unlockAfterRole("SingleApplication: Unable to unlock memory at end of execution.");
-    announceToPrimary(timeout, StartKind::NewStart);
+    if (!announceToPrimary(timeout, StartKind::NewStart)) {
+        qWarning("SingleApplication: The primary instance (process %lld) is running but did not take the "
+                 "announcement of this start within %d ms (%s); this start ends without showing it.",
+                 static_cast<long long>(primaryProcessId), timeout, qUtf8Printable(m_socket->errorString()));
+    }
     return Role::Refused;
 }
 
@@ -217,13 +235,22 @@ void SingleApplicationPrivate::becomePrimary()
     m_instanceIndex = 0;
     m_isPrimary = true;
 
-    QLocalServer::removeServer(m_blockName);
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(m_mode.testFlag(SingleApplication::UserScope) ? QLocalServer::UserAccessOption
                                                                              : QLocalServer::WorldAccessOption);
-    if (!m_server->listen(m_blockName))
-        qWarning("SingleApplication: Unable to listen for other instances: %s", qUtf8Printable(m_server->errorString()));
     connect(m_server.get(), &QLocalServer::newConnection, this, &SingleApplicationPrivate::slotConnectionEstablished);
+    listenForPeers();
+
+    m_clock = std::make_unique<QElapsedTimer>();
+    m_clock->start();
+    m_peerSweep = std::make_unique<QTimer>();
+    m_peerSweep->setInterval(PeerSweepIntervalMs);
+    connect(m_peerSweep.get(), &QTimer::timeout, this, [this] {
+        dropStalledPeers();
+        if (!m_server->isListening())
+            listenForPeers();
+    });
+    m_peerSweep->start();
 }
 
 void SingleApplicationPrivate::becomeSecondary()
@@ -242,6 +269,16 @@ void SingleApplicationPrivate::unlockAfterRole(const char* failureText)
 void SingleApplicationPrivate::logAbort(int errorCode, const QString& errorText) const
 {
     qCritical("SingleApplication: %d %s", errorCode, qUtf8Printable(errorText));
+}
+
+// Another process may hold the role by now (it took over a block that stayed inconsistent, or one whose
+// primary looked gone): its record stays.
+void SingleApplicationPrivate::releasePrimaryRecord()
+{
+    InstanceBlock* current = block();
+    if (current->isConsistent() && current->primaryRunning != 0
+        && current->primaryProcessId == QCoreApplication::applicationPid())
+        current->clearPrimary();
 }
 
 InstanceBlock* SingleApplicationPrivate::block() const
@@ -308,18 +345,110 @@ bool SingleApplicationPrivate::sendAndAwaitAck(const QByteArray& frame, int time
 
 // ---- primary side ------------------------------------------------------------------------------------
 
+// Qt closes the server for good when accepting fails (no file descriptors left, say), so the sweep calls
+// this again whenever the server is found closed.
+void SingleApplicationPrivate::listenForPeers()
+{
+    QLocalServer::removeServer(m_blockName);
+    if (m_server->listen(m_blockName)) {
+        if (m_listenFailureLogged)
+            qWarning("SingleApplication: Listening for other instances again.");
+        m_listenFailureLogged = false;
+        return;
+    }
+    if (!m_listenFailureLogged)
+        qWarning("SingleApplication: Unable to listen for other instances: %s", qUtf8Printable(m_server->errorString()));
+    m_listenFailureLogged = true;
+}
+
 void SingleApplicationPrivate::slotConnectionEstablished()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        m_connections.insert(socket, PeerConnection{});
-
-        connect(socket, &QLocalSocket::aboutToClose, this, [this, socket] {
-            slotClientConnectionClosed(socket, m_connections.value(socket).peerInstance);
-        });
-        connect(socket, &QLocalSocket::disconnected, socket, &QLocalSocket::deleteLater);
-        connect(socket, &QObject::destroyed, this, [this, socket] { m_connections.remove(socket); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { dispatch(socket); });
+        if (m_connections.size() >= MaxPeerConnections && !makeRoomForPeer()) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        admit(socket);
     }
+}
+
+void SingleApplicationPrivate::admit(QLocalSocket* socket)
+{
+    PeerConnection connection;
+    connection.connectionNumber = ++m_connectionsSeen;
+    connection.lastProgressMs = m_clock->elapsed();
+    m_connections.insert(socket, connection);
+    socket->setReadBufferSize(BetweenFramesReadLimit);
+
+    connect(socket, &QLocalSocket::aboutToClose, this, [this, socket] {
+        slotClientConnectionClosed(socket, m_connections.value(socket).peerInstance);
+    });
+    connect(socket, &QLocalSocket::disconnected, socket, &QLocalSocket::deleteLater);
+    connect(socket, &QObject::destroyed, this, [this, socket] { forgetPeer(socket); });
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { dispatch(socket); });
+}
+
+// A newcomer is more likely a real start than the oldest connection that still has not announced itself.
+bool SingleApplicationPrivate::makeRoomForPeer()
+{
+    QLocalSocket* oldest = nullptr;
+    quint64 oldestNumber = 0;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        const bool announced = it->stage == Stage::AwaitMessageHeader || it->stage == Stage::AwaitMessageBody;
+        if (!announced && (!oldest || it->connectionNumber < oldestNumber)) {
+            oldest = it.key();
+            oldestNumber = it->connectionNumber;
+        }
+    }
+    if (!oldest)
+        return false;
+    dropPeer(oldest);
+    return true;
+}
+
+void SingleApplicationPrivate::dropStalledPeers()
+{
+    const qint64 now = m_clock->elapsed();
+    QList<QLocalSocket*> stalled;
+    for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it) {
+        const qint64 limit = it->stage == Stage::AwaitMessageHeader ? IdlePeerMs : StalledPeerMs;
+        if (now - it->lastProgressMs > limit)
+            stalled.append(it.key());
+    }
+    for (QLocalSocket* socket : stalled)
+        dropPeer(socket);
+}
+
+bool SingleApplicationPrivate::reserveMessageBytes(QLocalSocket* socket, PeerConnection& connection, qint64 length)
+{
+    if (m_reservedMessageBytes + length > MaxReservedMessageBytes)
+        return false;
+    m_reservedMessageBytes += length;
+    connection.frameLength = length;
+    // Room for the whole frame and the header after it; Qt resumes reading once the buffer may grow.
+    socket->setReadBufferSize(length + BetweenFramesReadLimit);
+    return true;
+}
+
+void SingleApplicationPrivate::releaseMessageBytes(QLocalSocket* socket, PeerConnection& connection)
+{
+    if (connection.stage != Stage::AwaitMessageBody)
+        return;
+    m_reservedMessageBytes -= connection.frameLength;
+    connection.frameLength = 0;
+    connection.stage = Stage::AwaitMessageHeader;
+    socket->setReadBufferSize(BetweenFramesReadLimit);
+}
+
+void SingleApplicationPrivate::forgetPeer(QLocalSocket* socket)
+{
+    const auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    if (it->stage == Stage::AwaitMessageBody)
+        m_reservedMessageBytes -= it->frameLength;
+    m_connections.erase(it);
 }
 
 // A peer may send several frames before reading an acknowledgement, so work through everything that
@@ -350,6 +479,8 @@ void SingleApplicationPrivate::dispatch(QLocalSocket* socket)
         }
         if (!progressed)
             return;
+        if (const auto again = m_connections.find(socket); again != m_connections.end())
+            again->lastProgressMs = m_clock->elapsed();
     }
 }
 
@@ -361,12 +492,20 @@ bool SingleApplicationPrivate::readFrameHeader(QLocalSocket* socket, PeerConnect
     const bool initFrame = connection.stage == Stage::AwaitInitHeader;
     const quint64 length = Frames::decodeHeader(socket->read(Frames::HeaderSize));
     if (length > (initFrame ? MaxInitFrameLength : MaxMessageFrameLength)) {
-        rejectConnection(socket);
+        dropPeer(socket);
         return false;
     }
 
-    connection.frameLength = static_cast<qint64>(length);
-    connection.stage = initFrame ? Stage::AwaitInitBody : Stage::AwaitMessageBody;
+    if (initFrame) {
+        connection.frameLength = static_cast<qint64>(length);
+        connection.stage = Stage::AwaitInitBody;
+    } else {
+        if (!reserveMessageBytes(socket, connection, static_cast<qint64>(length))) {
+            dropPeer(socket);
+            return false;
+        }
+        connection.stage = Stage::AwaitMessageBody;
+    }
     acknowledge(socket);
     return true;
 }
@@ -378,7 +517,7 @@ bool SingleApplicationPrivate::readInitBody(QLocalSocket* socket, PeerConnection
 
     const auto init = Frames::decodeInit(socket->read(connection.frameLength), m_blockName);
     if (!init) {
-        rejectConnection(socket);
+        dropPeer(socket);
         return false;
     }
 
@@ -400,9 +539,9 @@ void SingleApplicationPrivate::slotDataAvailable(QLocalSocket* socket, quint32 i
         return;
 
     const QByteArray message = socket->read(it->frameLength);
+    releaseMessageBytes(socket, *it);
     if (socket->state() == QLocalSocket::ConnectedState)
         acknowledge(socket);
-    it->stage = Stage::AwaitMessageHeader;
     emit m_owner->receivedMessage(instanceIndex, message);
 }
 
@@ -419,7 +558,11 @@ void SingleApplicationPrivate::acknowledge(QLocalSocket* socket)
     socket->flush();
 }
 
-void SingleApplicationPrivate::rejectConnection(QLocalSocket* socket)
+// Closed in order, so that acknowledgements already written still go out; the socket deletes itself
+// once disconnected.
+void SingleApplicationPrivate::dropPeer(QLocalSocket* socket)
 {
+    forgetPeer(socket);
+    socket->disconnect(this);
     socket->close();
 }

@@ -14,6 +14,7 @@ class QElapsedTimer;
 class QLocalServer;
 class QLocalSocket;
 class QSharedMemory;
+class QTimer;
 
 namespace SingleApp {
 struct InstanceBlock;
@@ -53,6 +54,8 @@ private:
         qint64 frameLength = 0;
         quint32 peerInstance = 0;
         Stage stage = Stage::AwaitInitHeader;
+        quint64 connectionNumber = 0;    // order of arrival
+        qint64 lastProgressMs = 0;       // on m_clock, when the connection came or its last frame completed
     };
 
     // Set-up, lock held from openBlock() until the role is taken.
@@ -73,14 +76,21 @@ private:
     bool sendAndAwaitAck(const QByteArray& frame, int timeout);
 
     // Primary side.
+    void listenForPeers();
+    void admit(QLocalSocket* socket);
+    bool makeRoomForPeer();
+    void dropStalledPeers();
+    bool reserveMessageBytes(QLocalSocket* socket, PeerConnection& connection, qint64 length);
+    void releaseMessageBytes(QLocalSocket* socket, PeerConnection& connection);
+    void forgetPeer(QLocalSocket* socket);
     void dispatch(QLocalSocket* socket);
     bool readFrameHeader(QLocalSocket* socket, PeerConnection& connection);
     bool readInitBody(QLocalSocket* socket, PeerConnection& connection);
     void acknowledge(QLocalSocket* socket);
-    void rejectConnection(QLocalSocket* socket);
+    void dropPeer(QLocalSocket* socket);
 
     // Tear-down.
-    void releasePrimaryRole();
+    void releasePrimaryRecord();
     void releaseBlock();
 
     SingleApplication* m_owner;
@@ -94,4 +104,9 @@ private:
     SingleApplication::GuardMode m_mode;
     QStringList m_userDataList;
     QMap<QLocalSocket*, PeerConnection> m_connections;
+    std::unique_ptr<QTimer> m_peerSweep;
+    std::unique_ptr<QElapsedTimer> m_clock;
+    quint64 m_connectionsSeen = 0;
+    qint64 m_reservedMessageBytes = 0;
+    bool m_listenFailureLogged = false;
 };

@@ -10,10 +10,12 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <csignal>
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <random>
-#include <sys/resource.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using ALog::Testing::LogCapture;
@@ -122,7 +124,56 @@ std::vector<std::string> caughtErrors(const std::vector<std::string>& lines, con
 }
 
 constexpr const char* LoadFailed = "Failed to load settings! Wrong access rights or corrupted.";
-constexpr const char* SaveFailed = "Failed to save settings! Likely wrong access rights.";
+constexpr const char* SaveFailed = "Failed to save settings! The previous file is kept.";
+
+} // namespace
+
+namespace {
+
+// A small tmpfs mounted over the settings folder, in a mount namespace of this test process alone, and
+// filled up: writes then fail with ENOSPC exactly as on a full disk (a file-size limit takes another
+// path through the write). Needs the right to mount, which CI has as root.
+class FullFileSystem
+{
+public:
+    // Once per process; afterwards mounts stay invisible to every other process.
+    static bool enterPrivateMountNamespace()
+    {
+        return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
+
+    explicit FullFileSystem(const QString& folder)
+        : m_folder(QFile::encodeName(folder))
+    {
+        QDir().mkpath(folder);
+        m_mounted = ::mount("corvo-full", m_folder.constData(), "tmpfs", 0, "size=256k") == 0;
+    }
+    ~FullFileSystem()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+    // Takes all space but `freeBytes` (whole pages).
+    bool fill(qint64 freeBytes)
+    {
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray page(4096, 'f');
+        while (filler.write(page) == page.size()) {
+        }
+        return filler.resize(std::max<qint64>(0, filler.size() - freeBytes));
+    }
+    bool release() { return QFile::remove(fillerPath()); }
+
+private:
+    QString fillerPath() const { return QFile::decodeName(m_folder) + QStringLiteral("/filler"); }
+
+    QByteArray m_folder;
+    bool m_mounted = false;
+};
 
 } // namespace
 
@@ -150,6 +201,7 @@ private:
     QString m_folder;
     QString m_path;
     Cryptor m_cryptor;
+    bool m_privateMounts = false;
 };
 
 void TestSettings::initTestCase()
@@ -160,6 +212,7 @@ void TestSettings::initTestCase()
     QCoreApplication::setApplicationName(QStringLiteral("Settings-%1").arg(QCoreApplication::applicationPid()));
     m_folder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     m_path = m_folder + QStringLiteral("/tests");
+    m_privateMounts = FullFileSystem::enterPrivateMountNamespace();
     LogCapture::install();
 }
 
@@ -398,75 +451,54 @@ void TestSettings::destructionWritesWithoutChanges()
     QCOMPARE(stored, (std::map<qint32, QByteArray>{{2, "kept"}}));
 }
 
-namespace {
-
-// Makes writes beyond the first KiB of any file fail, as a full disk would.
-class FileSizeLimit
-{
-public:
-    FileSizeLimit()
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limited = m_old;
-        limited.rlim_cur = 1024;
-        m_active = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    bool active() const { return m_active; }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_active = false;
-};
-
-} // namespace
-
 enum class SaveFault { DiskFull, FolderIsAFile };
 Q_DECLARE_METATYPE(SaveFault)
 
 void TestSettings::saveFailure_data()
 {
     QTest::addColumn<SaveFault>("fault");
+    QTest::addColumn<int>("newValueSize");
+    QTest::addColumn<int>("freeBytes");
     QTest::addColumn<QString>("exception");
-    QTest::newRow("disk full during the write") << SaveFault::DiskFull << "Exception: Failed to write settings file!";
-    QTest::newRow("folder cannot be created") << SaveFault::FolderIsAFile
+    // A small file stays in the write buffer until the file is closed: the case Qt's own commit misses.
+    QTest::newRow("disk full, small file") << SaveFault::DiskFull << 2000 << 0
+                                           << "Exception: Failed to write settings file!";
+    QTest::newRow("disk full part way") << SaveFault::DiskFull << 64 * 1024 << 8192
+                                        << "Exception: Failed to write settings file!";
+    QTest::newRow("folder cannot be created") << SaveFault::FolderIsAFile << 64 * 1024 << 0
                                               << "Exception: Failed to create/open settings file!";
 }
 
 void TestSettings::saveFailure()
 {
     QFETCH(SaveFault, fault);
+    QFETCH(int, newValueSize);
+    QFETCH(int, freeBytes);
     QFETCH(QString, exception);
 
+    std::optional<FullFileSystem> disk;
     QByteArray before;
     if (fault == SaveFault::DiskFull) {
+        if (!m_privateMounts)
+            QSKIP("Mounting a small file system needs root (unshare/mount failed)");
+        disk.emplace(m_folder);
+        QVERIFY(disk->mounted());
         {
             Settings old(&m_cryptor, Settings::Side::Tests);
             old.set(Field::Analytics, "old value");
         }
         before = readFile(m_path);
         QVERIFY(!before.isEmpty());
+        QVERIFY(disk->fill(freeBytes));
     } else {
         writeFile(m_folder, "a plain file where the folder belongs");
     }
 
     Settings settings(&m_cryptor, Settings::Side::Tests);
-    const QByteArray newValue(64 * 1024, 'n');
+    const QByteArray newValue(newValueSize, 'n');
     settings.set(Field::Analytics, newValue);
     LogCapture::clear();
-    if (fault == SaveFault::DiskFull) {
-        FileSizeLimit limit;
-        QVERIFY(limit.active());
-        settings.save();
-    } else {
-        settings.save();
-    }
+    settings.save();
 
     const auto errors = caughtErrors(LogCapture::take(), SaveFailed);
     QCOMPARE(errors.size(), std::size_t(2));
@@ -476,12 +508,13 @@ void TestSettings::saveFailure()
     // The previous file is intact and no temporary file is left behind.
     if (fault == SaveFault::DiskFull) {
         QCOMPARE(readFile(m_path), before);
+        QVERIFY(disk->release());
         QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden), QStringList{"tests"});
     } else {
         QVERIFY(QFile::remove(m_folder));
     }
 
-    // The store survived in memory and the next save writes it.
+    // The store survived in memory and the next save, with room again, writes it.
     QCOMPARE(settings.get(Field::Analytics), std::optional<QByteArray>(newValue));
     settings.save();
     QVERIFY(settingsLinesWith(LogCapture::take(), "[Error").empty());

@@ -3,16 +3,24 @@
 // announced instance, and ends in order when its standard input closes or reads "quit".
 // PROBE_APP_VERSION overrides the application version; PROBE_SECONDARY_ALLOWED=1 allows secondaries and
 // PROBE_MODE=<flags> replaces the guard mode, for the paths the program itself does not take.
+// PROBE_FILE_LIMIT=<n> lowers the limit of open file descriptors, so that starving it takes few peers.
 
 #include <SingleApplication/SingleApplication.h>
 
 #include <QSocketNotifier>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
+    if (const int fileLimit = qEnvironmentVariableIntValue("PROBE_FILE_LIMIT"); fileLimit > 0) {
+        rlimit limit {};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(fileLimit);
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 

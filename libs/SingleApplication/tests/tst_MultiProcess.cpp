@@ -17,8 +17,10 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <csignal>
 #include <cstring>
 #include <memory>
+#include <sys/stat.h>
 #include <optional>
 #include <vector>
 
@@ -222,8 +224,93 @@ private slots:
         QCOMPARE(QString::fromUtf8(block->primaryUserName), currentUserName());
         QCOMPARE(block->secondaryCount, 0u);
 
+        // Everyone may read the lock file; nobody else may write it.
+        const QFile::Permissions permissions = QFile::permissions(lockFilePath());
+        QVERIFY(permissions.testFlag(QFile::ReadOther));
+        QVERIFY(!(permissions & (QFile::WriteGroup | QFile::WriteOther)));
+
         QVERIFY(primary.quit());
         QCOMPARE(primary.exitCode(), 0);
+    }
+
+    // The temporary folder is everyone's: whatever sits under the lock file's name may have been put there
+    // to make the guard open, create or open up another file.
+    void lockFileRefusesWhatWasPlanted_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::newRow("link to a file") << "link";
+        QTest::newRow("link to nowhere") << "dangling link";
+        QTest::newRow("named pipe") << "fifo";
+    }
+
+    void lockFileRefusesWhatWasPlanted()
+    {
+        QFETCH(QString, planted);
+        const QString victim = dir() + QStringLiteral("/victim");
+        const QByteArray lockPath = QFile::encodeName(lockFilePath());
+        if (planted == QLatin1String("link")) {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+            QVERIFY(QFile::link(victim, lockFilePath()));
+        } else if (planted == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(victim, lockFilePath()));
+        } else {
+            QCOMPARE(::mkfifo(lockPath.constData(), 0600), 0);
+        }
+
+        {
+            TempPathOverride tempPath(dir());
+            QSharedMemory memory;
+            BlockLock lock(memory, programBlockName());
+            QVERIFY(!lock.lock());
+            QVERIFY2(lock.errorString().startsWith(QStringLiteral("open ")), qPrintable(lock.errorString()));
+        }
+
+        if (planted == QLatin1String("link")) {
+            QCOMPARE(QFile::permissions(victim), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        } else {
+            QVERIFY(!QFile::exists(victim));
+        }
+
+        // A refused lock ends the start with the reason, never with a second primary.
+        Probe probe(dir());
+        probe.start();
+        QVERIFY(probe.waitForExit());
+        QCOMPARE(probe.exitCode(), 1);
+        QVERIFY(!probe.isPrimary());
+        QVERIFY2(probe.errorOutput().contains(QStringLiteral("open ")), qPrintable(probe.errorOutput()));
+    }
+
+    // Another process took the role over while this primary still ran (as after a block that stayed
+    // inconsistent): the primary's orderly end must leave that record alone.
+    void orderlyEndKeepsAnotherPrimarysRecord()
+    {
+        Probe first(dir());
+        first.start();
+        QVERIFY(first.waitForPrimary());
+
+        // Attached here, the block outlives the primary's end and can be read afterwards.
+        const qint64 otherPrimary = QCoreApplication::applicationPid();
+        TempPathOverride tempPath(dir());
+        QSharedMemory holder;
+        BlockLock lock(holder, programBlockName());
+        QVERIFY(lock.lockForSetup());
+        holder.setKey(programBlockName());
+        QVERIFY(holder.attach());
+        auto* block = static_cast<InstanceBlock*>(holder.data());
+        block->setPrimary(otherPrimary, "other");
+        QVERIFY(lock.unlock());
+
+        QVERIFY(first.quit());
+        QCOMPARE(first.exitCode(), 0);
+        QVERIFY(lock.lock());
+        QVERIFY(block->isConsistent());
+        QCOMPARE(block->primaryRunning, quint8(1));
+        QCOMPARE(block->primaryProcessId, otherPrimary);
+        QVERIFY(lock.unlock());
     }
 
     void simultaneousStartsYieldOnePrimary()
@@ -511,8 +598,130 @@ private slots:
         QCOMPARE(primary.exitCode(), 0);
     }
 
+    // A local process holding many connections open must neither take the primary's server away (file
+    // descriptors) nor keep a real start from reaching it.
+    void floodOfConnectionsLeavesThePrimaryReachable()
+    {
+        Probe primary(dir(), QStringLiteral(PROBE_PATH), QString(), {QStringLiteral("PROBE_FILE_LIMIT=64")});
+        primary.start();
+        QVERIFY(primary.waitForPrimary());
+
+        std::vector<std::unique_ptr<QLocalSocket>> flood;
+        for (int i = 0; i < 300; ++i) {
+            flood.push_back(connectPeer());
+            QVERIFY(flood.back()->state() == QLocalSocket::ConnectedState
+                    || flood.back()->state() == QLocalSocket::UnconnectedState);
+        }
+        QTest::qWait(300);
+        verifyPrimaryServes(primary, dir(), 0);
+        QVERIFY(!primary.errorOutput().contains(QStringLiteral("Unable to listen")));
+        QVERIFY(primary.quit());
+    }
+
+    // Peers that stop part way are dropped after a few seconds; an announced peer between frames may stay.
+    void stalledPeersAreDropped()
+    {
+        Probe primary(dir());
+        primary.start();
+        QVERIFY(primary.waitForPrimary());
+
+        const QByteArray name = programBlockName().toLatin1();
+        const QByteArray secondary = initBytes(name, 2, 3);
+        const QByteArray announced = headerBytes(static_cast<quint64>(secondary.size())) + secondary;
+        struct Case
+        {
+            const char* name;
+            QByteArray sent;
+            bool dropped;
+        };
+        const Case cases[] = {
+            {"silent", {}, true},
+            {"header without its frame", headerBytes(static_cast<quint64>(secondary.size())), true},
+            {"frame cut short", announced + headerBytes(10) + "12345", true},
+            {"announced, between frames", announced, false},
+        };
+        std::vector<std::unique_ptr<QLocalSocket>> peers;
+        for (const Case& c : cases) {
+            peers.push_back(connectPeer());
+            QVERIFY(peers.back()->state() == QLocalSocket::ConnectedState);
+            peers.back()->write(c.sent);
+            peers.back()->flush();
+        }
+
+        QTest::qWait(8000);
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            peers[i]->readAll();
+            QVERIFY2((peers[i]->state() == QLocalSocket::UnconnectedState) == cases[i].dropped, cases[i].name);
+        }
+        verifyPrimaryServes(primary, dir(), 0);
+        QVERIFY(primary.quit());
+    }
+
+    // Message bytes being received are bounded for all peers together, and given back when a peer leaves.
+    void messageBytesAreBoundedAcrossPeers()
+    {
+        Probe primary(dir());
+        primary.start();
+        QVERIFY(primary.waitForPrimary());
+
+        const QByteArray name = programBlockName().toLatin1();
+        const QByteArray secondary = initBytes(name, 2, 3);
+        const QByteArray announced = headerBytes(static_cast<quint64>(secondary.size())) + secondary;
+        auto announce = [&](quint64 messageLength) {
+            auto peer = connectPeer();
+            peer->write(announced + headerBytes(messageLength));
+            peer->flush();
+            return peer;
+        };
+
+        auto large = announce(16 * 1024 * 1024);
+        QVERIFY(QTest::qWaitFor([&] { return large->bytesAvailable() >= 3; }, 5000));
+        auto small = announce(1);
+        QTRY_COMPARE_WITH_TIMEOUT(small->state(), QLocalSocket::UnconnectedState, 5000);
+        QCOMPARE(large->state(), QLocalSocket::ConnectedState);
+
+        large->abort();
+        QTest::qWait(200);
+        auto next = announce(5);
+        next->write("hello");
+        next->flush();
+        QTRY_COMPARE_WITH_TIMEOUT(primary.messages(), QStringList{"3 68656c6c6f"}, 5000);
+        QVERIFY(primary.quit());
+    }
+
+    // A start that cannot reach a running primary still ends as refused, and says why.
+    void refusedStartThatCannotAnnounceSaysWhy()
+    {
+        Probe primary(dir());
+        primary.start();
+        QVERIFY(primary.waitForPrimary());
+        QCOMPARE(::kill(static_cast<pid_t>(primary.processId()), SIGSTOP), 0);
+
+        Probe second(dir());
+        second.start();
+        const bool exited = second.waitForExit();
+        ::kill(static_cast<pid_t>(primary.processId()), SIGCONT);
+        QVERIFY(exited);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY2(second.errorOutput().contains(
+                     QStringLiteral("(process %1) is running but did not take the announcement").arg(primary.processId())),
+                 qPrintable(second.errorOutput()));
+        QVERIFY(primary.quit());
+    }
+
 private:
     QString dir() const { return m_tempDir->path(); }
+    std::unique_ptr<QLocalSocket> connectPeer() const
+    {
+        auto peer = std::make_unique<QLocalSocket>();
+        peer->connectToServer(dir() + QLatin1Char('/') + programBlockName());
+        peer->waitForConnected(5000);
+        return peer;
+    }
+    QString lockFilePath() const
+    {
+        return dir() + QStringLiteral("/SingleApplication-") + programBlockName() + QStringLiteral(".lock");
+    }
 
     std::unique_ptr<QTemporaryDir> m_tempDir;
 };

@@ -34,4 +34,8 @@ std::uint32_t setThreadExecutionState(std::uint32_t flags);
 // own raise and activation are the caller's part.
 bool restoreAndBringToFront(std::uintptr_t windowHandle);
 
+// Forces what was written through the C runtime descriptor onto the disk (fsync; _commit on Windows).
+// False when the system reports a failure, a full disk among them; errno then says which.
+bool syncToDisk(int fileDescriptor);
+
 } // namespace WinPlatform

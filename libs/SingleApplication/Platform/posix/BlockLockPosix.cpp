@@ -35,7 +35,50 @@ QString systemError(const QString& operation, const QString& path)
     return QStringLiteral("%1 %2: %3").arg(operation, path, QString::fromLocal8Bit(std::strerror(errno)));
 }
 
+// The file lives in a folder every user may write to (the temporary folder), so whatever is found under
+// its name may have been planted: a link is never followed, anything but a plain file is refused, and a
+// read-only descriptor is all flock() needs, so the file never has to be writable by others. Without
+// O_CREAT first, because the kernel may refuse O_CREAT on another user's file in a sticky folder
+// (protected_regular) while opening it plainly works.
+int openPlainFile(const QByteArray& path)
+{
+    constexpr int Flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        int fd = ::open(path.constData(), Flags);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(path.constData(), Flags | O_CREAT | O_EXCL, 0644);
+            if (fd < 0 && errno == EEXIST)
+                continue; // another process created it in between
+        }
+        if (fd < 0)
+            return -1;
+
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            ::close(fd);
+            errno = EINVAL;
+            return -1;
+        }
+        // Readable by every user, so that a machine-wide guard works whatever the creator's umask was.
+        if (status.st_uid == ::geteuid())
+            static_cast<void>(::fchmod(fd, (status.st_mode & 0644) | 0444));
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 } // namespace
+
+bool BlockLock::openLockFile()
+{
+    m_fd = openPlainFile(QFile::encodeName(m_path));
+    if (m_fd >= 0)
+        return true;
+    m_errorCode = QSharedMemory::LockError;
+    m_errorString = systemError(QStringLiteral("open"), m_path);
+    return false;
+}
 
 bool BlockLock::lockForSetup()
 {
@@ -47,16 +90,8 @@ bool BlockLock::lock()
     if (m_locked)
         return true;
 
-    if (m_fd < 0) {
-        // Every user may take part when the guard is machine-wide, hence the open mode.
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (m_fd < 0) {
-            m_errorCode = QSharedMemory::LockError;
-            m_errorString = systemError(QStringLiteral("open"), m_path);
-            return false;
-        }
-        static_cast<void>(::fchmod(m_fd, 0666)); // undo the umask; failing only affects other users
-    }
+    if (m_fd < 0 && !openLockFile())
+        return false;
 
     int result;
     do {

@@ -14,15 +14,17 @@ template<typename T, bool IsGlobal>
 class SingletonImpl
 {
 public:
-    static T* instance() noexcept { return s_instance; }
+    // The cast happens here, where the recorded object is complete, never while it is being built or torn
+    // down: there the derived part does not exist and a cast to it is undefined.
+    static T* instance() noexcept { return s_instance ? static_cast<T*>(s_instance) : nullptr; }
 
 protected:
-    SingletonImpl() noexcept { s_instance = static_cast<T*>(this); }
+    SingletonImpl() noexcept { s_instance = this; }
     ~SingletonImpl()
     {
         // Only the recorded object clears the pointer: an older object going away must not leave the
         // newer, still living one unreachable.
-        if (s_instance == static_cast<T*>(this))
+        if (s_instance == this)
             s_instance = nullptr;
     }
 
@@ -30,7 +32,7 @@ protected:
     SingletonImpl& operator=(const SingletonImpl&) = delete;
 
 private:
-    static inline T* s_instance = nullptr;
+    static inline SingletonImpl* s_instance = nullptr;
 };
 
 template<typename T>

@@ -3,6 +3,7 @@
 #include <WinUtils/Platform/System.h>
 
 #include <atomic>
+#include <cerrno>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -62,6 +63,15 @@ std::uint32_t setThreadExecutionState(std::uint32_t flags)
 bool restoreAndBringToFront(std::uintptr_t /*windowHandle*/)
 {
     return false;
+}
+
+bool syncToDisk(int fileDescriptor)
+{
+    int result;
+    do {
+        result = ::fsync(fileDescriptor);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
 }
 
 } // namespace WinPlatform

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <cpuid.h>
 
 namespace WinPlatform {
@@ -56,6 +58,11 @@ bool restoreAndBringToFront(std::uintptr_t windowHandle)
     if (attach)
         ::AttachThreadInput(ownThread, foregroundThread, FALSE);
     return raised != FALSE;
+}
+
+bool syncToDisk(int fileDescriptor)
+{
+    return ::_commit(fileDescriptor) == 0;
 }
 
 } // namespace WinPlatform
