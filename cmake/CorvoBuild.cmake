@@ -42,6 +42,10 @@ function(corvo_add_test)
     if(T_LABELS)
         set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
     endif()
+    # Windows on the one test display take the keyboard focus from each other: one test at a time.
+    if("gui" IN_LIST T_LABELS)
+        set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK corvo-display-keyboard)
+    endif()
 endfunction()
 
 # corvo_add_benchmark(NAME name SOURCES files... LIBS targets...)
