@@ -23,11 +23,16 @@ function(corvo_target_defaults target)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# corvo_add_test(NAME name SOURCES files... LIBS targets... [QUICK])
+# corvo_add_test(NAME name SOURCES files... LIBS targets... [LINUX_ONLY])
 # One test executable registered with CTest. GUI-less tests run on the offscreen platform.
+# The Windows build runs its tests under wine (scripts/wine-test-run.sh) and leaves out those that need a
+# display (label "gui") and those marked LINUX_ONLY (POSIX calls, the platform stand-in, host tools).
 function(corvo_add_test)
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "LINUX_ONLY" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     if(NOT CORVO_BUILD_TESTS)
+        return()
+    endif()
+    if(WIN32 AND (T_LINUX_ONLY OR "gui" IN_LIST T_LABELS))
         return()
     endif()
     add_executable(${T_NAME} ${T_SOURCES})

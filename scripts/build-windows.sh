@@ -15,6 +15,11 @@ if ! SDK="$(corvo_qt_mingw_sdk "$ROOT" "$WIN_DIR/sdk")"; then
     exit 77
 fi
 
+# Its tests (`ctest --test-dir <build>/windows/build`) run under wine on a prefix of their own; they find
+# Qt's and MinGW's DLLs through WINEPATH.
+runtime="$(dirname "$(i686-w64-mingw32-g++-posix -print-file-name=libstdc++-6.dll)")"
+emulator="$ROOT/scripts/wine-test-run.sh;$WIN_DIR/wineprefix-tests;$SDK/bin:$runtime:/usr/i686-w64-mingw32/lib"
+
 # The build in the build tree is the one the tests run: its usage events go to the local collector
 # (https://localhost:4443) of the installer test; a release build names its real collector host.
 cmake -S "$ROOT" -B "$WIN_DIR/build" \
@@ -22,8 +27,9 @@ cmake -S "$ROOT" -B "$WIN_DIR/build" \
     -DCORVO_QT_MINGW_DIR="$SDK" \
     -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$WIN_DIR/deploy" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$emulator" \
     -DCORVO_BUILD_BENCHMARKS=OFF \
-    -DCORVO_BUILD_TESTS="${CORVO_WINDOWS_TESTS:-OFF}" \
+    -DCORVO_BUILD_TESTS="${CORVO_WINDOWS_TESTS:-ON}" \
     -DCORVO_ANALYTICS_HOST="${CORVO_WINDOWS_ANALYTICS_HOST:-localhost}" \
     "$@"
 cmake --build "$WIN_DIR/build" -j"$(nproc)"

@@ -657,7 +657,7 @@ void TestPipeline::fileSinkCountsExistingContent()
     QTemporaryDir dir;
     const QString path = dir.filePath("app.log");
     {
-        std::ofstream existing(path.toStdString());
+        std::ofstream existing(path.toStdString(), std::ios::binary); // the same bytes on every system
         existing << std::string(25, 'e') << '\n';
     }
     ALog::Sinks::File sink(path.toStdString(), 30);

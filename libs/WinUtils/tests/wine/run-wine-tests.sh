@@ -6,7 +6,9 @@ set -uo pipefail
 BIN_DIR="$1"
 export WINEPREFIX="$2"
 export WINEDEBUG=-all
-export WINEARCH=win32
+# 64-bit, as the users' Windows: the 32-bit tests run in its WoW64 half, where the registry's 32- and
+# 64-bit views differ.
+export WINEARCH=win64
 # No Mono/Gecko installers, no desktop integration: a bare, quick prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
 
