@@ -11,6 +11,16 @@ endif()
 
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Qml Quick RemoteObjects QuickCompiler Test QuickTest)
 
+# Sanitizer build (-DCORVO_SANITIZE=ON): AddressSanitizer and UndefinedBehaviorSanitizer, any finding ends
+# the process. Target sanitized_tests builds the library tests (unit and multi-process), which carry the
+# CTest label "sanitized"; the rest of the tree is configured but not built by it.
+option(CORVO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+if(CORVO_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+    add_custom_target(sanitized_tests)
+endif()
+
 # Warnings are errors-in-waiting: every target of ours compiles with them and stays warning-free.
 function(corvo_target_defaults target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
@@ -19,6 +29,10 @@ function(corvo_target_defaults target)
     if(WIN32 AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # MinGW's GCC 12 reports -Wrestrict false positives inside std::string concatenation (GCC bug 105329).
         target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        # The logging macros index into their literal on purpose ("literal" + offset).
+        target_compile_options(${target} PRIVATE -Wno-string-plus-int)
     endif()
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
@@ -50,6 +64,10 @@ function(corvo_add_test)
     # Windows on the one test display take the keyboard focus from each other: one test at a time.
     if("gui" IN_LIST T_LABELS)
         set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK corvo-display-keyboard)
+    endif()
+    if(CORVO_SANITIZE AND CMAKE_CURRENT_SOURCE_DIR MATCHES "/libs/" AND NOT T_LABELS MATCHES "gui|wine")
+        add_dependencies(sanitized_tests ${T_NAME})
+        set_property(TEST ${T_NAME} APPEND PROPERTY LABELS sanitized)
     endif()
 endfunction()
 

@@ -59,6 +59,8 @@ ApplicationWindow {
 
         readonly property var vpnStatus: BackendInterface.vpnStatus
 
+        readonly property bool mainScreenAlone: mainScreen.visible && !loadingScreen.visible && popupView.isHidden
+
         // Loading covers everything while the backend is not initialised or the service reports an
         // error the user did not cause (a missing or outdated location list).
         readonly property bool loadingCondition: !BackendInterface.isInitialized
@@ -92,7 +94,10 @@ ApplicationWindow {
     Item {
         id: scene
         anchors.fill: parent
-        layer.enabled: true
+        // The corners are cut round through a mask over the whole window, except while the main screen
+        // shows alone: it animates, and there drawing every frame twice (into the layer, then through
+        // the mask) cost more than the rest of the frame, so the main screen cuts its own corners.
+        layer.enabled: !internal.mainScreenAlone
         layer.effect: OpacityMask {
             maskSource: Rectangle {
                 width: scene.width
@@ -121,6 +126,8 @@ ApplicationWindow {
                 id: mainScreen
                 objectName: "MainScreen"
                 anchors.fill: parent
+                cornerRadius: internal.mainScreenAlone ? 10 : 0
+                outlineColor: windowOutline.border.color
             }
 
             CHomeScreen {
@@ -149,7 +156,9 @@ ApplicationWindow {
         }
 
         Rectangle {
+            id: windowOutline
             anchors.fill: parent
+            visible: !internal.mainScreenAlone
             radius: 10
             color: "transparent"
             border.width: 1

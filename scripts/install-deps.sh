@@ -21,6 +21,8 @@ PACKAGES=(
     libxcb1-dev
     # test and benchmark libraries
     libgtest-dev libgmock-dev libbenchmark-dev libspdlog-dev
+    # fuzz targets (libFuzzer with the sanitizers), faster repeated sanitizer builds
+    clang libclang-rt-dev ccache
     # setuphook and the Windows side of the platform layer
     nlohmann-json3-dev g++-mingw-w64-i686-posix wixl
     # test servers, art generation

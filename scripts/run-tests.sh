@@ -6,6 +6,9 @@
 # CORVO_TEST_PLATFORMS=windows  only the tests under wine (the Linux build still runs: its development
 #                               service and test servers serve them)
 # Further arguments go to ctest.
+#
+# Then, except for CORVO_TEST_PLATFORMS=windows: the library tests again in a sanitizer build
+# (scripts/run-sanitizer-tests.sh) and every fuzz target for a short fixed time (scripts/run-fuzzers.sh).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${CORVO_BUILD_DIR:-$ROOT/build}"
@@ -50,4 +53,13 @@ else
     ctest --output-on-failure -j2 "${ctest_args[@]}" "$@" || rc=$?
 fi
 echo "Tests: $((SECONDS - started)) s"
+
+if [ "$PLATFORMS" != windows ]; then
+    started=$SECONDS
+    "$ROOT/scripts/run-sanitizer-tests.sh" || rc=1
+    echo "Sanitizer build and tests: $((SECONDS - started)) s"
+    started=$SECONDS
+    "$ROOT/scripts/run-fuzzers.sh" || rc=1
+    echo "Fuzz build and runs: $((SECONDS - started)) s"
+fi
 exit "$rc"

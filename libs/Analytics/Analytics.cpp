@@ -1,6 +1,7 @@
 #include <Analytics/Analytics.h>
 
 #include <Analytics/AbstractEvents/AbstractEvent.h>
+#include <Analytics/QueueCodec.h>
 
 #include <ALog/ALog.h>
 #include <HttpRequester/HttpRequester.h>
@@ -89,36 +90,20 @@ bool failed(const RequestFuture& future)
 namespace {
 
 // What is persisted of a queue entry: the payload, never the future.
-struct PersistedEvent
-{
-    QJsonValue eventData;
-
-    auto ssTuple() const { return std::tie(eventData); }
-    auto ssTuple() { return std::tie(eventData); }
-};
-
-using PersistedQueue = std::multimap<QString, PersistedEvent>;
-
 QByteArray encodeQueue(const Queue& queue)
 {
-    PersistedQueue persisted;
+    AnalyticsQueueCodec::Entries entries;
     for (const auto& [url, event] : queue)
-        persisted.emplace_hint(persisted.end(), url, PersistedEvent{event.eventData});
-    SuitableStruct::Buffer buffer;
-    SuitableStruct::BufferWriter(buffer).write(persisted);
-    return buffer.toQByteArray();
+        entries.emplace_hint(entries.end(), url, event.eventData);
+    return AnalyticsQueueCodec::encode(entries);
 }
 
 // Throws on damaged bytes; builds a fresh queue, so nothing half-read ever reaches the caller.
 Queue decodeQueue(const QByteArray& bytes)
 {
-    SuitableStruct::BufferReader reader(bytes);
-    const auto persisted = reader.read<PersistedQueue>();
-    if (!reader.atEnd())
-        throw std::runtime_error("Trailing bytes after the analytics queue");
     Queue queue;
-    for (const auto& [url, event] : persisted)
-        queue.emplace_hint(queue.end(), url, EventData{event.eventData, nullptr});
+    for (const auto& [url, payload] : AnalyticsQueueCodec::decode(bytes))
+        queue.emplace_hint(queue.end(), url, EventData{payload, nullptr});
     return queue;
 }
 

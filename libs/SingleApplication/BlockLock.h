@@ -43,9 +43,7 @@ public:
     QString errorString() const;
 
 private:
-#ifndef Q_OS_WIN
-    bool openLockFile();
-#endif
+    bool openLockFile(); // the file of the POSIX side
 
     QSharedMemory& m_memory;
     QString m_path;

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtGraphicalEffects 1.15
 import corvo 1.0
 import globals 1.0
 import widgets 1.0
@@ -17,6 +18,12 @@ Item {
     property string connectionRegion: "Europe"
     readonly property string animationState: internal.animationState
     readonly property bool connectButtonFocused: buttonArea.activeFocus
+    // With a radius, the page colour under the backdrops and the window outline over them are drawn too
+    // and the two outer (left) corners cut round, for a window that does not cut its corners itself.
+    property color pageColor: "transparent"
+    property color outlineColor: "transparent"
+    property real cornerRadius: 0
+    readonly property alias backdrops: backdrops
     signal connectButtonClicked()
 
     implicitWidth: 400
@@ -77,38 +84,86 @@ Item {
     onConnectionStateChanged: internal.synchronize()
     Component.onCompleted: internal.synchronize()
 
-    Image {
-        id: backdropOff
-        objectName: "BackdropOff"
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 22
+    // Page and backdrops stay still while the spinner turns: one texture then, drawn through the corner
+    // mask without being redrawn.
+    Item {
+        id: still
+        anchors.fill: parent
         z: 1
-        smooth: true
-        source: "qrc:/Backdrop-OFF.webp"
+        layer.enabled: root.cornerRadius > 0
+        layer.effect: OpacityMask { maskSource: cornerMask }
+
+        Rectangle {
+            anchors.fill: parent
+            color: root.pageColor
+        }
+
+        // The frosted panels blur only the pictures, so that the spinner does not make them blur again
+        // every frame.
+        Item {
+            id: backdrops
+            objectName: "Backdrops"
+            anchors.fill: parent
+
+            Image {
+                id: backdropOff
+                objectName: "BackdropOff"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 22
+                z: 1
+                smooth: true
+                source: "qrc:/Backdrop-OFF.webp"
+            }
+
+            Image {
+                id: backdropOn
+                objectName: "BackdropOn"
+                anchors.centerIn: backdropOff
+                z: 2
+                smooth: true
+                opacity: 0
+                source: "qrc:/Backdrop-ON.webp"
+            }
+
+            Image {
+                id: regionMap
+                objectName: "RegionMap"
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 262
+                z: 2
+                width: sourceSize.width * root.ratio
+                height: sourceSize.height * root.ratio
+                smooth: true
+                opacity: 0
+                visible: root.connectionRegion !== ""
+                source: root.connectionRegion !== "" ? "qrc:/regions/" + root.connectionRegion.toLowerCase() + ".png" : ""
+            }
+        }
+
+        // The window outline along the left, top and bottom edges (its right side lies past the edge).
+        Rectangle {
+            visible: root.cornerRadius > 0
+            width: parent.width + 2 * root.cornerRadius
+            height: parent.height
+            radius: root.cornerRadius
+            color: "transparent"
+            border.width: 1
+            border.color: root.outlineColor
+        }
     }
 
-    Image {
-        id: backdropOn
-        objectName: "BackdropOn"
-        anchors.centerIn: backdropOff
-        z: 2
-        smooth: true
-        opacity: 0
-        source: "qrc:/Backdrop-ON.webp"
-    }
+    // Opaque but for the two left corners (the child reaches past the right edge, which is cut off).
+    Item {
+        id: cornerMask
+        width: root.width
+        height: root.height
+        visible: false
 
-    Image {
-        id: regionMap
-        objectName: "RegionMap"
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: 262
-        z: 2
-        width: sourceSize.width * root.ratio
-        height: sourceSize.height * root.ratio
-        smooth: true
-        opacity: 0
-        visible: root.connectionRegion !== ""
-        source: root.connectionRegion !== "" ? "qrc:/regions/" + root.connectionRegion.toLowerCase() + ".png" : ""
+        Rectangle {
+            width: parent.width + root.cornerRadius
+            height: parent.height
+            radius: root.cornerRadius
+        }
     }
 
     Image {

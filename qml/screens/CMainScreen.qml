@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtGraphicalEffects 1.15
 import corvo 1.0
 import components 1.0
 import globals 1.0
@@ -26,7 +27,12 @@ Rectangle {
         stackView.popAllMenus()
     }
 
-    color: "#1D1C21"
+    // Set by a window that leaves the rounding of its corners to this screen: each half then draws its
+    // own page and part of the window outline, with the outer corners cut round.
+    property real cornerRadius: 0
+    property color outlineColor: "transparent"
+
+    color: root.cornerRadius > 0 ? "transparent" : "#1D1C21"
 
     // Escape leaves an open sub-menu (the options menu and the search field handle their own Escape).
     Keys.onEscapePressed: function(event) {
@@ -103,6 +109,9 @@ Rectangle {
             anchors.fill: parent
             connectionState: internal.vpnStatus.state
             connectionRegion: internal.vpnStatus.statusContinent
+            pageColor: "#1D1C21"
+            outlineColor: root.outlineColor
+            cornerRadius: root.cornerRadius
             onConnectButtonClicked: {
                 // Takes the focus from an open options menu; a button pressed from the keyboard keeps it.
                 if (!background.connectButtonFocused)
@@ -122,7 +131,7 @@ Rectangle {
             y: countryRow.y
             width: activeCountryLabel.width
             height: activeCountryLabel.height
-            sourceItem: background
+            sourceItem: background.backdrops
             blurRadius: 12
         }
 
@@ -181,7 +190,7 @@ Rectangle {
             y: connectionMenu.y
             width: connectionMenu.width
             height: connectionMenu.height
-            sourceItem: background
+            sourceItem: background.backdrops
             blurRadius: 18
             cornerRadius: 7
         }
@@ -213,7 +222,7 @@ Rectangle {
             width: optionsList.width
             height: optionsList.height
             visible: optionsList.visible
-            sourceItem: background
+            sourceItem: background.backdrops
             blurRadius: 60
             cornerRadius: 8
         }
@@ -238,6 +247,9 @@ Rectangle {
         width: parent.width - x
         height: parent.height
         clip: true
+        // Changes seldom while the spinner turns: kept as one texture then, drawn through the corner mask.
+        layer.enabled: root.cornerRadius > 0
+        layer.effect: OpacityMask { maskSource: rightCorners }
 
         Rectangle {
             anchors.fill: parent
@@ -324,6 +336,35 @@ Rectangle {
                 onReadPrivacyTermsClicked: dataConsentPopup.show()
                 onRevokeDataConsentClicked: revokeConsentPopup.show()
             }
+        }
+    }
+
+    // The window outline along the top, right and bottom edges, when this screen rounds the corners.
+    Rectangle {
+        parent: rightHalf
+        z: 1
+        visible: root.cornerRadius > 0
+        x: -2 * root.cornerRadius
+        width: rightHalf.width + 2 * root.cornerRadius
+        height: rightHalf.height
+        radius: root.cornerRadius
+        color: "transparent"
+        border.width: 1
+        border.color: root.outlineColor
+    }
+
+    // Opaque but for the two right corners (the child reaches past the left edge, which is cut off).
+    Item {
+        id: rightCorners
+        width: rightHalf.width
+        height: rightHalf.height
+        visible: false
+
+        Rectangle {
+            x: -root.cornerRadius
+            width: parent.width + root.cornerRadius
+            height: parent.height
+            radius: root.cornerRadius
         }
     }
 

@@ -39,7 +39,9 @@ TestCase {
         return main
     }
 
+    // The pointer rests on the logo, where nothing shows a hover look (wherever the X pointer happens to be).
     function settle(main, ms) {
+        mouseMove(main.contentItem, 200, 48)
         wait(ms)
         waitForRendering(main.contentItem)
     }

@@ -561,15 +561,17 @@ def flags(out_dir, flag_package, work):
     return ["flags/" + n for n in names]
 
 
-def qr_code(path, url, work):
+def qr_code(path, url, work, size=160):
+    # At the size the settings page shows it, whole pixels per module: a reduced code would have its
+    # module edges fall between pixels.
     raw = os.path.join(work, "qr.png")
     subprocess.run(["qrencode", "-l", "M", "-s", "1", "-m", "0", "-o", raw, url], check=True)
     modules = Image.open(raw).convert("L")
     quiet = 2
-    scale = 320 // (modules.width + 2 * quiet)
+    scale = size // (modules.width + 2 * quiet)
     scaled = modules.resize((modules.width * scale, modules.height * scale), Image.NEAREST)
-    image = Image.new("RGBA", (320, 320), WHITE + (255,))
-    offset = (320 - scaled.width) // 2
+    image = Image.new("RGBA", (size, size), WHITE + (255,))
+    offset = (size - scaled.width) // 2
     image.paste(scaled.convert("RGBA"), (offset, offset))
     save_png(image, path)
 
@@ -645,7 +647,7 @@ def main():
 
     with tempfile.TemporaryDirectory() as work:
         qr_code(os.path.join(out, "DownloadQR.png"), args.qr_url, work)
-        pictures["DownloadQR.png"] = (320, 320)
+        pictures["DownloadQR.png"] = (160, 160)
         flag_names = flags(out, args.flags, work)
     for name in flag_names:
         pictures[name] = (56, 56)

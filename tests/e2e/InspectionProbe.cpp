@@ -10,6 +10,7 @@
 //   {"op":"set","name":N,"props":{..}}  sets properties of the object named N
 //   {"op":"click","name":N}           a left click (press and release) at the centre of the item named N
 //   {"op":"windows","visible":b}      shows or hides every Qt Quick window that was shown before
+//   {"op":"heap","trim":b}            the C heap: bytes in use, free but kept, mapped (after malloc_trim if b)
 //   {"op":"quit"}                     quits the application
 
 #include <QCoreApplication>
@@ -28,6 +29,7 @@
 #include <QWindow>
 
 #include <ctime>
+#include <malloc.h>
 
 namespace {
 
@@ -119,6 +121,14 @@ private:
             const FrameRecorder& recorder = FrameRecorder::instance();
             return {{QStringLiteral("frames"), recorder.frames()},
                     {QStringLiteral("firstFrameNs"), double(recorder.firstFrameNs())}};
+        }
+        if (op == QLatin1String("heap")) {
+            if (request.value(QStringLiteral("trim")).toBool())
+                malloc_trim(0);
+            const struct mallinfo2 info = mallinfo2();
+            return {{QStringLiteral("inUse"), double(info.uordblks + info.hblkhd)},
+                    {QStringLiteral("freeKept"), double(info.fordblks)},
+                    {QStringLiteral("mapped"), double(info.hblkhd)}};
         }
         if (op == QLatin1String("windows")) {
             const bool visible = request.value(QStringLiteral("visible")).toBool();

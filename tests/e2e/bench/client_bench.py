@@ -220,6 +220,9 @@ def measure(session, program, is_client, args):
             raise RuntimeError("the client did not reach the connected state during the animation")
         figures["animation fps"] = frames / elapsed
         figures["animation CPU %"] = 100 * cpu / elapsed
+        if is_client:       # the service outlives the client: leave it disconnected for the next round
+            probe.ask(op="click", name="ConnectButton")
+            wait_until(lambda: probe.prop("ConnectionMenu", "connectionState") == 0, 20, "the disconnection")
         return figures
     finally:
         Session.stop(process, probe)
@@ -268,6 +271,7 @@ def run_connects(args):
         wait_client_idle(probe)
         time.sleep(2.0)
         samples = [memory_kib(process.pid)]
+        heaps = [probe.ask(op="heap")]
         first_maps = mappings_kib(process.pid)
         for n in range(args.connects):
             for target in (2, 0):       # connected, then disconnected
@@ -276,12 +280,19 @@ def run_connects(args):
                            f"state {target} in connect {n + 1}")
                 time.sleep(0.8)         # the transition and the panel
             samples.append(memory_kib(process.pid))
+            heaps.append(probe.ask(op="heap"))
         last_maps = mappings_kib(process.pid)
+        trimmed = probe.ask(op="heap", trim=True)
+        after_trim = memory_kib(process.pid)
         print(f"memory after n connect/disconnect cycles (MiB):")
-        print(f"{'n':>4} {'RSS':>8} {'PSS':>8} {'anonymous':>10}")
-        for n, sample in enumerate(samples):
+        print(f"{'n':>4} {'RSS':>8} {'PSS':>8} {'anonymous':>10} {'heap in use':>12} {'heap free, kept':>16}")
+        mib = 1024 * 1024
+        for n, (sample, heap) in enumerate(zip(samples, heaps)):
             if n in (0, 1, 2, 5, 10, 20, 30, 40) or n == len(samples) - 1:
-                print(f"{n:4} {sample['rss'] / 1024:8.1f} {sample['pss'] / 1024:8.1f} {sample['anonymous'] / 1024:10.1f}")
+                print(f"{n:4} {sample['rss'] / 1024:8.1f} {sample['pss'] / 1024:8.1f} {sample['anonymous'] / 1024:10.1f} "
+                      f"{heap['inUse'] / mib:12.1f} {heap['freeKept'] / mib:16.1f}")
+        print(f"after malloc_trim: RSS {after_trim['rss'] / 1024:.1f}, anonymous {after_trim['anonymous'] / 1024:.1f}, "
+              f"heap in use {trimmed['inUse'] / mib:.1f}, free kept {trimmed['freeKept'] / mib:.1f}")
         growth = sorted(((last_maps.get(k, 0) - first_maps.get(k, 0), k) for k in set(first_maps) | set(last_maps)),
                         reverse=True)
         print("RSS growth by mapping over the cycles (MiB):")
