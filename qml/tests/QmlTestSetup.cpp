@@ -12,8 +12,6 @@
 
 #include <QCoreApplication>
 #include <QApplication>
-#include <QCursor>
-#include <QScreen>
 #include <QDir>
 #include <QLabel>
 #include <QWidget>
@@ -97,12 +95,6 @@ QVariant TestSupport::settingsValue(const QString& key) const
 QStringList TestSupport::unnamedControls(QQuickItem* root) const
 {
     return ::unnamedControls(root);
-}
-
-void TestSupport::movePointerToScreenCentre() const
-{
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        QCursor::setPos(screen->geometry().center());
 }
 
 bool TestSupport::isBalloonShown(const QString& message) const

@@ -45,8 +45,6 @@ public:
     // Whether a tray balloon (the Qt Widgets one, used where the desktop has no notification service)
     // shows `message` now.
     Q_INVOKABLE bool isBalloonShown(const QString& message) const;
-    // Puts the display's real pointer at the centre of the primary screen, where the X server starts it.
-    Q_INVOKABLE void movePointerToScreenCentre() const;
     // The controls under `root` without an accessible role and name (see AccessibilityAudit.h).
     Q_INVOKABLE QStringList unnamedControls(QQuickItem* root) const;
     // Compares what `window` shows with the picture kept as reference/<name>.png: empty when they match

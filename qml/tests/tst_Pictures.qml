@@ -23,9 +23,6 @@ TestCase {
         QmlUtils.environment = {}
         TestSupport.setTrayMinimizedSet(false)
         TestSupport.clearSettings()
-        // The kept pictures were taken with the pointer where the X server starts it, at the centre of the
-        // screen (over the France row); other tests (the end-to-end test) move the real pointer.
-        TestSupport.movePointerToScreenCentre()
     }
 
     function createMain() {
