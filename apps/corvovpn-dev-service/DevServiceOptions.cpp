@@ -1,5 +1,8 @@
 #include "DevServiceOptions.h"
 
+#include "LocationCatalog.h"
+#include "ServiceControl.h"
+
 #include <QCommandLineParser>
 #include <QDir>
 #include <QStandardPaths>
@@ -71,6 +74,10 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList& arg
          QStringLiteral("ms")},
         {QStringLiteral("connected-at-start"), QStringLiteral("Start already connected to this location (ISO code)."),
          QStringLiteral("iso")},
+        {QStringLiteral("home-country"),
+         QStringLiteral("Country (ISO code) of the user's own public address while disconnected (default NL)."),
+         QStringLiteral("iso")},
+        {QStringLiteral("no-commands"), QStringLiteral("Do not read scenario commands from standard input.")},
         {QStringLiteral("state-file"),
          QStringLiteral("File keeping the last usage time of each location (default %1).").arg(defaultStateFile()),
          QStringLiteral("path")},
@@ -83,7 +90,7 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList& arg
     }
     if (parser.isSet(help)) {
         exitCode = 0;
-        message = parser.helpText();
+        message = parser.helpText() + QStringLiteral("\n") + ServiceControl::helpText();
         return std::nullopt;
     }
     if (!parser.positionalArguments().isEmpty()) {
@@ -111,6 +118,16 @@ std::optional<DevServiceOptions> DevServiceOptions::parse(const QStringList& arg
     o.port = static_cast<quint16>(port);
     o.emptyList = parser.isSet(QStringLiteral("empty-list"));
     o.connectedAtStart = parser.value(QStringLiteral("connected-at-start")).toUpper();
+    if (parser.isSet(QStringLiteral("home-country"))) {
+        o.homeCountry = parser.value(QStringLiteral("home-country")).toUpper();
+        if (!LocationCatalog::find(o.homeCountry)) {
+            exitCode = 2;
+            message = QStringLiteral("Invalid value for --home-country: \"%1\" (not a known location)\n")
+                          .arg(parser.value(QStringLiteral("home-country")));
+            return std::nullopt;
+        }
+    }
+    o.readCommands = !parser.isSet(QStringLiteral("no-commands"));
     o.stateFile = parser.isSet(QStringLiteral("state-file")) ? parser.value(QStringLiteral("state-file"))
                                                               : defaultStateFile();
     return o;

@@ -18,6 +18,8 @@ struct DevServiceOptions
     int statusDelayMs = 600;      // Connected -> public address known
     int disconnectDelayMs = 400;  // Disconnecting -> Disconnected
     QString connectedAtStart;     // iso of a location already connected when the service starts
+    QString homeCountry = QStringLiteral("NL"); // country of the user's own address while disconnected
+    bool readCommands = true;     // scenario commands on standard input (ServiceControl)
     QString stateFile;            // where last usage times are kept
 
     static QString defaultStateFile();

@@ -51,6 +51,44 @@ void LocationsListModel::append(const QVector<Location>& locations)
     endInsertRows();
 }
 
+int LocationsListModel::remove(const QStringList& isos)
+{
+    int removed = 0;
+    for (const QString& iso : isos) {
+        for (int row = 0; row < m_rows.size(); ++row) {
+            if (m_rows.at(row).iso != iso)
+                continue;
+            beginRemoveRows({}, row, row);
+            m_rows.remove(row);
+            endRemoveRows();
+            ++removed;
+            break;
+        }
+    }
+    return removed;
+}
+
+void LocationsListModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+void LocationsListModel::replace(const QVector<Location>& locations)
+{
+    beginResetModel();
+    m_rows = locations;
+    endResetModel();
+}
+
+QStringList LocationsListModel::isos() const
+{
+    QStringList result;
+    for (const Location& l : m_rows)
+        result << l.iso;
+    return result;
+}
+
 bool LocationsListModel::contains(const QString& iso) const
 {
     return std::any_of(m_rows.cbegin(), m_rows.cend(), [&](const Location& l) { return l.iso == iso; });

@@ -3,6 +3,7 @@
 #include "LocationCatalog.h"
 
 #include <QAbstractListModel>
+#include <QStringList>
 #include <QVector>
 
 class UsageStore;
@@ -29,7 +30,14 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     void append(const QVector<Location>& locations);
+    // Removes the rows of these locations, each with its own removal notice; unknown codes are ignored.
+    // Returns how many rows went.
+    int remove(const QStringList& isos);
+    // A model reset: the same rows, or (replace) these rows instead.
+    void reset();
+    void replace(const QVector<Location>& locations);
     bool contains(const QString& iso) const;
+    QStringList isos() const;
     // Announces a new last usage time of the location (read from the usage store).
     void usageChanged(const QString& iso);
 

@@ -1,7 +1,9 @@
 // Development stand-in for the product's VPN service: see --help.
 #include "DevServiceOptions.h"
 #include "DevVpnService.h"
+#include "ServiceControl.h"
 #include "ServiceTableEntry.h"
+#include "StdinLineReader.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -29,6 +31,13 @@ int main(int argc, char* argv[])
 
     // The stand-in's "CorvoVPN-Service" while it runs, so the client can stop and start it.
     const ServiceTableEntry tableEntry(QCoreApplication::arguments());
+
+    ServiceControl control(service);
+    QObject::connect(&control, &ServiceControl::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (options->readCommands) {
+        QObject::connect(StdinLineReader::start(), &StdinLineReader::lineRead, &control,
+                         &ServiceControl::executeAndReply);
+    }
 
     // Every change is written when it happens, so being killed loses nothing.
     return app.exec();

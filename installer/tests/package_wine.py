@@ -31,13 +31,16 @@ import build_msi  # noqa: E402
 from recording_server import AFFILIATE_PORT, EVENT_PORT, SYSTEM_PORT, Recorder, Servers  # noqa: E402
 from wine_e2e import Checks, check_ticket_transport, decode_json, make_tls  # noqa: E402
 from wineprefix import WinePrefix  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "windows"))
+from client_driver import (LIST_ARRIVED, ROUND_BUTTON, ClientWindow, DevService, read_text,  # noqa: E402
+                           stop, wait_for)
 
 COLLECTOR_PORT = 4443
-SERVICE_PORT = 19206
 VERSION, SAME_VERSION_REBUILD, UPGRADE_VERSION = "4.0.0.0", "4.0.0.0", "4.0.1.0"
 VISITOR_ID, ORDER_ID = "visitor-7", "order-7"
 
 INSTALL_DIR = "drive_c/Program Files (x86)/CorvoVPN"
+CLIENT_LOG = "drive_c/users/*/AppData/Local/Corvo Software/CorvoVPN/logs/corvo-app.log"
 IDENTITY_KEY = "HKLM\\Software\\CorvoVPN"
 UNINSTALL_KEY = "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"
 # Wine's installer resolves ProgramMenuFolder to the user's Programs folder even in a per-machine install;
@@ -78,6 +81,11 @@ class Package:
 
     def path(self, relative):
         return os.path.join(self.prefix.path, relative)
+
+    def path_matching(self, pattern):
+        """The first file of the prefix that matches `pattern` (None when there is none)."""
+        found = glob.glob(self.path(pattern))
+        return found[0] if found else None
 
     def shortcuts(self):
         return [p for pattern in SHORTCUTS for p in glob.glob(self.path(pattern))]
@@ -152,17 +160,16 @@ def check_first_install_extras(others, checks, label):
 
 
 class ClientRun:
-    """The installed client under wine against the development service, until its usage event arrives."""
+    """The installed client under wine against the development service: its usage event, then the main
+    screen with the locations and a connection asked for by a click on the round button."""
 
     def __init__(self, package, service, work):
         self.package, self.service, self.work = package, service, work
 
     def run(self, recorder, identity, checks, screenshot):
-        env = dict(os.environ, CORVO_SYSTEM_ROOT=os.path.join(self.work, "system-root"))
-        service = subprocess.Popen([self.service, "--port", str(SERVICE_PORT)], env=env,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        service = DevService(self.service, self.work)
         exe = os.path.join(self.package.path(INSTALL_DIR), "corvovpn-gui.exe")
-        client_env = dict(self.package.prefix.env, WINEQT_FORCE_STDERR_LOGGING="1")
+        client_env = dict(self.package.prefix.env, WINEQSG_RENDER_LOOP="basic", WINEQT_FORCE_STDERR_LOGGING="1")
         log = open(os.path.join(self.work, "client.log"), "wb")
         client = subprocess.Popen(["wine", exe], cwd=os.path.dirname(exe), env=client_env,
                                   stdin=subprocess.DEVNULL, stdout=log, stderr=log)
@@ -172,16 +179,28 @@ class ClientRun:
                 checks.equal((usage.get("instance_id"), usage.get("register_date")),
                              (identity.get("InstanceId"), identity.get("RegisterDate")),
                              "installed client: its usage event carries the install's identity")
-            self.save_screenshot(screenshot)
+            self.connect_once(service, checks, screenshot)
         finally:
-            client.terminate()
-            try:
-                client.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                client.kill()
-            service.terminate()
-            service.wait(timeout=20)
+            stop(client, timeout=20)
+            stop(service.process, timeout=20)
             log.close()
+
+    def connect_once(self, service, checks, screenshot):
+        window = ClientWindow()
+        shown = wait_for(window.visible, 60)
+        if not checks.expect(shown is not None, "installed client: its window shows"):
+            return
+        listed = wait_for(lambda: LIST_ARRIVED.search(read_text(self.package.path_matching(CLIENT_LOG))), 60)
+        checks.expect(listed is not None,
+                      "installed client: the location list arrived")
+        time.sleep(3)  # the loading screen fades out
+        window.click(shown, ROUND_BUTTON)
+        checks.expect(service.saw_connect(), "installed client: the round button asks the service to connect")
+        time.sleep(3)  # connecting, then the public address arrives
+        if screenshot:
+            window.screenshot(shown, screenshot)
+        window.click(shown, ROUND_BUTTON)
+        checks.expect(service.saw_disconnect(), "installed client: a second click disconnects")
 
     @staticmethod
     def wait_for_usage_event(recorder, client, timeout):
@@ -195,14 +214,6 @@ class ClientRun:
                         return event
             time.sleep(0.5)
         return None
-
-    @staticmethod
-    def save_screenshot(path):
-        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^CorvoVPN$"],
-                                capture_output=True, text=True).stdout.split()
-        if window:
-            subprocess.run(["import", "-window", window[0], path], check=False)
-            print(f"installed client: screenshot {path}")
 
 
 def main():

@@ -2,8 +2,10 @@
 
 #include <ALog/DefaultLoggerHolder.h>
 
+#include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace ALog {
 
@@ -30,12 +32,23 @@ void ModuleLogger::submit(Record& record)
             m_pending.push_back(record);
             m_pending.back().flags |= Record::ThrowByModule;
             if (auto logger = DefaultLoggerHolder::readyLogger()) {
-                for (Record& pending : m_pending)
-                    logger->write(pending);
-                m_pending.clear();
-                m_pending.shrink_to_fit();
+                // Attached before writing, and the list taken out first: a sink that throws part-way must
+                // not leave written records behind to be written again by the next statement. Every
+                // waiting record gets its one write; the first failure is passed on afterwards.
+                std::vector<Record> pending = std::exchange(m_pending, {});
                 m_logger = std::move(logger);
                 m_attached.store(true, std::memory_order_release);
+                std::exception_ptr failure;
+                for (Record& waiting : pending) {
+                    try {
+                        m_logger->write(waiting);
+                    } catch (...) {
+                        if (!failure)
+                            failure = std::current_exception();
+                    }
+                }
+                if (failure)
+                    std::rethrow_exception(failure);
             }
         }
     }

@@ -25,6 +25,8 @@ public:
     bool isAttached() const noexcept { return m_attached.load(std::memory_order_acquire); }
 
     // Throws std::runtime_error(message) for records with the Throw flag, after writing (or queueing) them.
+    // When attaching, each waiting record is written once even if a sink throws; the first such exception
+    // leaves this call after all of them were written.
     void submit(Record& record);
 
 private:

@@ -87,16 +87,20 @@ QAbstractItemModel* ServiceApiReplicaProvider::saLocationsListModel() const
     return d->publishedModel.get();
 }
 
-void ServiceApiReplicaProvider::reinitialize()
+void ServiceApiReplicaProvider::releaseReplicas()
 {
-    LOG_DEBUG;
     publish(nullptr, nullptr);
-
     for (const auto& c : std::as_const(d->connections))
         disconnect(c);
     d->connections.clear();
     d->currentWrapper.reset();
     d->currentModel.reset();
+}
+
+void ServiceApiReplicaProvider::reinitialize()
+{
+    LOG_DEBUG;
+    releaseReplicas();
 
     std::unique_ptr<ServiceApiReplica> replica(d->node->acquire<ServiceApiReplica>());
     ServiceApiReplica* rawReplica = replica.get();
@@ -160,13 +164,7 @@ void ServiceApiReplicaProvider::publish(const std::shared_ptr<ServiceApiReplicaW
 void ServiceApiReplicaProvider::rebuildLink()
 {
     LOG_DEBUG;
-    publish(nullptr, nullptr);
-    for (const auto& c : std::as_const(d->connections))
-        disconnect(c);
-    d->connections.clear();
-    d->currentWrapper.reset();
-    d->currentModel.reset();
-
+    releaseReplicas();
     d->node = std::make_unique<QRemoteObjectNode>();
     // Rebuilt by the next check: never from inside the node's own signal, and never faster than the checks
     // even when every new node fails at once.

@@ -38,6 +38,7 @@ signals:
     void changed();
 
 private:
+    void releaseReplicas();
     void reinitialize();
     void rebuildLink();
     void checkLink();

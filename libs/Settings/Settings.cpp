@@ -200,7 +200,7 @@ void Settings::save()
         QDir().mkpath(QFileInfo(d->path).absolutePath());
         replaceFile(d->path, encodeFile(d->checkedCryptor(), d->values));
     } catch (const std::exception& e) {
-        LOG_ERROR << "Failed to save settings! The previous file is kept.";
+        LOG_ERROR << "Failed to save settings! Likely wrong access rights.";
         LOG_ERROR << "Exception: " << e.what();
     }
 }

@@ -70,7 +70,7 @@ ListView {
             console.log(toolsLog, "ListModelTools::onChanged(" + index1 + ", " + index2 + ")")
             if (root.selectedCountryIso !== "")
                 return
-            selection.selectCountryFrom(selection.hasOneColumn() ? tools.collectData("iso", index1, index2) : [], true)
+            selection.selectCountryFrom(selection.hasOneColumn() ? selection.codes(tools.collectData("iso", index1, index2)) : [], true)
         }
         onInserted: function(index1, index2) {
             console.log(toolsLog, "ListModelTools::onInserted(" + index1 + ", " + index2 + ")")
@@ -87,9 +87,14 @@ ListView {
             return tools.model !== null && tools.model.columnCount() === 1
         }
 
+        // Rows of a model replica read as nothing until their data has come: "" for those.
+        function codes(values) {
+            return values.map(function(value) { return typeof value === "string" ? value : "" })
+        }
+
         // The "iso" codes of all rows in order; none for a model that is not a plain list.
         function allCodes() {
-            return hasOneColumn() ? tools.collectData("iso") : []
+            return hasOneColumn() ? codes(tools.collectData("iso")) : []
         }
 
         function select(iso, byRules) {
@@ -113,7 +118,7 @@ ListView {
             else if (canDelay)
                 retryTimer.start()      // the list may still be arriving: do not fix the first row yet
             else
-                select(available.length > 0 ? available[0] : "", true)
+                select(available.find(function(code) { return code !== "" }) || "", true)
         }
 
         function tryReselect() {
@@ -203,7 +208,8 @@ ListView {
     delegate: Item {
         id: row
 
-        readonly property string iso: model.iso
+        // Rows whose data has not come yet (a model replica after a reset) show nothing.
+        readonly property string iso: model.iso !== undefined ? model.iso : ""
         readonly property bool selected: row.iso === root.selectedCountryIso
         readonly property bool active: row.iso === root.activeCountryIso
 
@@ -260,7 +266,7 @@ ListView {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             elide: Text.ElideRight
-            text: model.name
+            text: model.name !== undefined ? model.name : ""
         }
 
         Rectangle {

@@ -47,9 +47,12 @@ Rectangle {
 
         readonly property var vpnStatus: BackendInterface.vpnStatus
 
-        // Disconnected: the country the list has selected; otherwise the one the connection belongs to.
+        // Disconnected: the country the list has selected; otherwise the one the connection belongs to,
+        // and before the service has locked one, the one being connected to.
         readonly property string labelCountry: vpnStatus.state === VCT.State.Disconnected
-                                               ? countryListPage.selectedCountry : countryListPage.activeCountry
+                                               ? countryListPage.selectedCountry
+                                               : countryListPage.activeCountry || BackendInterface.targetLocation
+                                                 || countryListPage.selectedCountry
 
         // A disconnected service without a status report has no address to show.
         readonly property bool addressKnown: vpnStatus.state !== VCT.State.Disconnected || vpnStatus.statusReady

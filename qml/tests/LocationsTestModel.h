@@ -5,11 +5,14 @@
 
 // A location list the Qt Quick tests drive row by row: resets, inserted and removed ranges and changed
 // rows arrive as the real models' signals do. Roles "iso", "name" (the code itself) and
-// "sectionIdentifier" ("1" for US and DE, "2" otherwise); `columns` > 1 makes it a table.
+// "sectionIdentifier" ("1" for US and DE, "2" otherwise); `columns` > 1 makes it a table. With
+// `dataArrived` false every row reads as nothing, as the rows of a model replica do until their data
+// has come; deliverData() then announces it.
 class LocationsTestModel : public QAbstractListModel
 {
     Q_OBJECT
     Q_PROPERTY(int columns MEMBER m_columns)
+    Q_PROPERTY(bool dataArrived MEMBER m_dataArrived)
 
 public:
     enum Role { IsoRole = Qt::UserRole + 1, NameRole, SectionRole };
@@ -28,7 +31,7 @@ public:
 
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || index.row() >= m_isos.size())
+        if (!m_dataArrived || !index.isValid() || index.row() >= m_isos.size())
             return {};
         const QString& iso = m_isos.at(index.row());
         switch (role) {
@@ -77,7 +80,15 @@ public:
         emit dataChanged(index(row), index(row));
     }
 
+    Q_INVOKABLE void deliverData()
+    {
+        m_dataArrived = true;
+        if (!m_isos.isEmpty())
+            emit dataChanged(index(0), index(static_cast<int>(m_isos.size()) - 1));
+    }
+
 private:
     QStringList m_isos;
+    bool m_dataArrived = true;
     int m_columns = 1;
 };

@@ -88,6 +88,21 @@ TestCase {
         compare(t.list.selectedCountryIso, data.later, "after the retry")
     }
 
+    // A model replica resets with rows whose data comes later: the rows show nothing meanwhile, without a
+    // warning, and fill in when the data arrives.
+    function test_rowsWithoutDataYet() {
+        const t = createList(["DE"], "")
+        t.model.dataArrived = false
+        t.model.reset(["JP", "US", "FR", "GB"])
+        wait(50)
+        compare(rulesLog.warnings.filter(function(w) { return w.indexOf("Unable to assign") >= 0 }), [])
+        t.model.deliverData()
+        tryVerify(function() { return findChild(t.list, "CountryRow_GB") !== null }, 1000, "row of GB")
+        settle()
+        compare(t.list.selectedCountryIso, "US")
+        compare(rulesLog.warnings, [])
+    }
+
     function test_rulesChoiceFollowsActiveLocation() {
         const t = createList(["DE", "US", "FR"], "")
         compare(t.list.selectedCountryIso, "US")

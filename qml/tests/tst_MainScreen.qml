@@ -319,4 +319,17 @@ TestCase {
         BackendInterface.vpnStatus = BackendInterface.status({ "state": VCT.State.Connected, "lockedLocation": "JP" })
         compare(label.activeCountryISO, "JP")
     }
+
+    // Connecting before the service has locked a location: the label names the target, not "?".
+    function test_activeCountryLabelWhileConnecting() {
+        const label = findChild(screen, "ActiveCountryLabel")
+        tryCompare(label, "activeCountryISO", "US")
+        BackendInterface.targetLocation = "FR"
+        BackendInterface.vpnStatus = BackendInterface.status({ "state": VCT.State.Connecting })
+        compare(label.activeCountryISO, "FR")
+        BackendInterface.vpnStatus = BackendInterface.status({ "state": VCT.State.Connecting, "lockedLocation": "FR" })
+        compare(label.activeCountryISO, "FR")
+        BackendInterface.vpnStatus = BackendInterface.status({ "state": VCT.State.Connected, "lockedLocation": "DE" })
+        compare(label.activeCountryISO, "DE")
+    }
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -64,7 +65,8 @@ public:
     }
 };
 
-using RegistryValue = std::variant<std::string, std::uint32_t>;
+// Text, REG_DWORD or REG_QWORD.
+using RegistryValue = std::variant<std::string, std::uint32_t, std::uint64_t>;
 
 class FakeRegistry : public Registry
 {
@@ -91,12 +93,18 @@ private:
     {
     public:
         explicit Key(const std::map<std::string, RegistryValue>& values) : m_values(values) {}
+        // As on Windows: a number read as text comes as its decimal digits.
         std::optional<std::string> text(const char* name) override
         {
             const auto it = m_values.find(name);
-            if (it == m_values.end() || !std::holds_alternative<std::string>(it->second))
+            if (it == m_values.end())
                 return std::nullopt;
-            return std::get<std::string>(it->second);
+            return std::visit([](const auto& value) -> std::string {
+                if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::string>)
+                    return value;
+                else
+                    return std::to_string(value);
+            }, it->second);
         }
         std::optional<std::uint32_t> number(const char* name) override
         {

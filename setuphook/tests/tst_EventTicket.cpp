@@ -168,15 +168,18 @@ TEST_F(EventFixture, WithoutProductKeyEveryFieldHasItsMarker)
         EXPECT_EQ(c, "_");
 }
 
-TEST_F(EventFixture, UnreadableRegistryValueKeepsItsDefault)
+// Numbers stored where texts are expected read as their decimal digits, as the DLL renders them.
+TEST_F(EventFixture, NumberRegistryValuesReadAsDecimalText)
 {
-    sys.registry.set(ProductKey, RegistryView::Bits32, "CV_Term", std::uint32_t {5});   // unreadable as text
+    sys.registry.set(ProductKey, RegistryView::Bits32, "CV_Term", std::uint32_t {4294967295u});
+    sys.registry.set(ProductKey, RegistryView::Bits32, "CV_Medium", std::uint64_t {1} << 40);
     sys.registry.set(ProductKey, RegistryView::Bits32, "CV_Content", "spring");
     InstallEventRecord record;
     record.productName = "CorvoVPN";
     readRegistryDefaults(record, sys.registry);
-    EXPECT_EQ(record.campaign[5], "_");
+    EXPECT_EQ(record.campaign[5], "4294967295");
     EXPECT_EQ(record.campaign[2], "spring");
+    EXPECT_EQ(record.campaign[3], "1099511627776");
 }
 
 TEST_F(EventFixture, HostileTextsStayValidJsonAndWhole)

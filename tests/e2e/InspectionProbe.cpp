@@ -12,8 +12,11 @@
 //   {"op":"windows","visible":b}      shows or hides every Qt Quick window that was shown before
 //   {"op":"heap","trim":b}            the C heap: bytes in use, free but kept, mapped (after malloc_trim if b)
 //   {"op":"quit"}                     quits the application
+// Independently, when CORVO_E2E_STARTUP_REPORT names a file, the application attributes as they stand
+// while the application object is being constructed are written there as JSON.
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
@@ -253,8 +256,24 @@ private:
     QHash<QQuickWindow*, int> m_frames;
 };
 
+// Runs inside the application object's construction: attributes set only after it show as unset.
+void writeStartupReport()
+{
+    const QString path = qEnvironmentVariable("CORVO_E2E_STARTUP_REPORT");
+    if (path.isEmpty())
+        return;
+    const QJsonObject report {
+        {QStringLiteral("AA_DisableHighDpiScaling"), QCoreApplication::testAttribute(Qt::AA_DisableHighDpiScaling)},
+        {QStringLiteral("AA_UseSoftwareOpenGL"), QCoreApplication::testAttribute(Qt::AA_UseSoftwareOpenGL)},
+    };
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QJsonDocument(report).toJson(QJsonDocument::Compact));
+}
+
 void startProbe()
 {
+    writeStartupReport();
     const QString socketPath = qEnvironmentVariable("CORVO_E2E_PROBE");
     if (socketPath.isEmpty())
         return;

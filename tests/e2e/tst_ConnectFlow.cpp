@@ -47,6 +47,7 @@ private slots:
     void cleanupTestCase();
     void selectConnectAndDisconnect();
     void keyboardOnlyConnection();
+    void statesTheServiceDrives();
 
 private:
     QJsonObject request(const QJsonObject& message);
@@ -59,6 +60,7 @@ private:
     bool tabTo(const QString& name);
     void screenshot(const QString& fileName);
     QString logText() const;
+    bool serviceCommand(const QString& line);
 
     QSize m_screen;
     QTemporaryDir m_dir;
@@ -106,6 +108,7 @@ void ConnectFlow::initTestCase()
 
     m_service.setProcessEnvironment(env);
     m_service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Scenario commands go to its standard input; their replies come on its standard output.
     m_service.start(QStringLiteral(CORVO_DEV_SERVICE), QStringList());
     QVERIFY2(m_service.waitForStarted(), "the development service did not start");
 
@@ -242,6 +245,22 @@ QString ConnectFlow::logText() const
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+bool ConnectFlow::serviceCommand(const QString& line)
+{
+    m_service.write(line.toUtf8() + '\n');
+    const QByteArray expected = "ok: " + line.toUtf8();
+    QByteArray replies;
+    QElapsedTimer timer;
+    timer.start();
+    while (!replies.contains(expected) && timer.elapsed() < StepTimeoutMs) {
+        m_service.waitForReadyRead(100);
+        replies += m_service.readAllStandardOutput();
+    }
+    if (!replies.contains(expected))
+        qWarning("service command \"%s\": %s", qPrintable(line), replies.constData());
+    return replies.contains(expected);
+}
+
 void ConnectFlow::selectConnectAndDisconnect()
 {
     // 1. The list arrives and the loading screen goes away; the rules pick US.
@@ -361,6 +380,69 @@ void ConnectFlow::keyboardOnlyConnection()
     QVERIFY2(waitUntil([this] { return prop(QStringLiteral("StatusText"), QStringLiteral("text")).toString() == QLatin1String("Disconnected"); },
                        StepTimeoutMs),
              "Space on the connect button did not disconnect");
+}
+
+// What the service does on its own reaches the interface: the user's own address while disconnected,
+// readiness taken back and given again, a connection lost and restored or lost for good, an error the
+// user did not cause, and a list replaced under the view.
+void ConnectFlow::statesTheServiceDrives()
+{
+    const auto visible = [this](const QString& name) { return item(name).value(QStringLiteral("visible")).toBool(); };
+    const auto statusIs = [this](const char* text) {
+        return waitUntil([&] { return prop(QStringLiteral("StatusText"), QStringLiteral("text")).toString() == QLatin1String(text); },
+                         StepTimeoutMs);
+    };
+
+    // Disconnected: the panel shows the user's own address and its country's flag.
+    QVERIFY2(waitUntil([this] { return prop(QStringLiteral("HostIpText"), QStringLiteral("text")).toString() == QLatin1String("198.51.100.200"); },
+                       StepTimeoutMs),
+             "the disconnected panel does not show the user's address");
+    QCOMPARE(prop(QStringLiteral("HostFlag"), QStringLiteral("iso")).toString(), QStringLiteral("NL"));
+    QVERIFY(moveMouseAway());
+    QTest::qWait(500);
+    screenshot(QStringLiteral("e2e-main-disconnected-address.png"));
+
+    // Readiness taken back while the client stays connected: the loading screen, then the main screen.
+    QVERIFY(serviceCommand(QStringLiteral("ready off")));
+    QVERIFY2(waitUntil([&] { return visible(QStringLiteral("LoadingScreen")); }, StepTimeoutMs),
+             "the loading screen did not come back when the service stopped being ready");
+    QTest::qWait(300);
+    screenshot(QStringLiteral("e2e-loading-not-ready.png"));
+    QVERIFY(serviceCommand(QStringLiteral("ready on")));
+    QVERIFY2(waitUntil([&] { return !visible(QStringLiteral("LoadingScreen")); }, StepTimeoutMs),
+             "the loading screen stayed after the service was ready again");
+    QVERIFY(waitUntil([this] { return prop(QStringLiteral("CountryList"), QStringLiteral("count")).toInt() > 0; }, StepTimeoutMs));
+
+    // Connected, then the connection is lost and restored, then lost for good.
+    QVERIFY(serviceCommand(QStringLiteral("connect FR")));
+    QVERIFY(waitUntil([this] { return prop(QStringLiteral("ConnectionMenu"), QStringLiteral("connectionState")).toInt() == 2; },
+                      StepTimeoutMs));
+    QCOMPARE(prop(QStringLiteral("ActiveCountryLabel"), QStringLiteral("activeCountryISO")).toString(), QStringLiteral("FR"));
+    QVERIFY(serviceCommand(QStringLiteral("reconnect")));
+    QVERIFY2(statusIs("Reconnecting..."), "no \"Reconnecting...\" while the connection comes back");
+    QVERIFY(waitUntil([this] { return prop(QStringLiteral("ConnectionMenu"), QStringLiteral("connectionState")).toInt() == 2; },
+                      StepTimeoutMs));
+    QVERIFY(serviceCommand(QStringLiteral("drop")));
+    QVERIFY2(statusIs("Disconnected"), "a dropped connection did not show \"Disconnected\"");
+    QVERIFY(waitUntil([this] { return !prop(QStringLiteral("TrayDisconnect"), QStringLiteral("enabled")).toBool(); }, StepTimeoutMs));
+
+    // An error the user did not cause covers the window with the loading screen until it clears.
+    QVERIFY(serviceCommand(QStringLiteral("error LocationsListOutdated")));
+    QVERIFY(waitUntil([&] { return visible(QStringLiteral("LoadingScreen")); }, StepTimeoutMs));
+    QVERIFY(serviceCommand(QStringLiteral("error NoError")));
+    QVERIFY(waitUntil([&] { return !visible(QStringLiteral("LoadingScreen")); }, StepTimeoutMs));
+
+    // The list replaced and reset under the view: rows come back whole, without QML warnings.
+    QVERIFY(serviceCommand(QStringLiteral("replace JP US DE")));
+    QVERIFY(waitUntil([this] { return prop(QStringLiteral("CountryList"), QStringLiteral("count")).toInt() == 3; }, StepTimeoutMs));
+    QVERIFY(serviceCommand(QStringLiteral("replace all")));
+    QVERIFY(serviceCommand(QStringLiteral("reset")));
+    QVERIFY(waitUntil([this] { return prop(QStringLiteral("CountryList"), QStringLiteral("count")).toInt() >= 40; }, StepTimeoutMs));
+    QVERIFY(waitUntil([this] { return item(QStringLiteral("CountryRow_GB")).value(QStringLiteral("found")).toBool(); }, StepTimeoutMs));
+    QVERIFY(!prop(QStringLiteral("CountryList"), QStringLiteral("selectedCountryIso")).toString().isEmpty());
+    const QString log = logText();
+    QVERIFY2(!log.contains(QStringLiteral("Unable to assign [undefined]")), "QML warnings on a list reset");
+    QVERIFY(!log.contains(QStringLiteral("Failed to set target location!")));
 }
 
 QTEST_GUILESS_MAIN(ConnectFlow)

@@ -23,16 +23,12 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "setuphook", "tests", "e2e"))
 from wineprefix import WinePrefix  # noqa: E402
+from client_driver import (CLOSE_BUTTON, LIST_ARRIVED, ROUND_BUTTON, ClientWindow, DevService, read_text,  # noqa: E402
+                           stop, wait_for)
 
-SERVICE_PORT = 19206
-WINDOW_NAME = "^CorvoVPN$"
-# Points inside the 800 x 600 window.
-ROUND_BUTTON = (200, 487)
-CLOSE_BUTTON = (775, 24)
 APP_FOLDER = "drive_c/users/*/AppData/Local/Corvo Software/CorvoVPN"
 # "[    0.193] T#0  [Info    ] [Settings             ] [::Settings:68]  text", as the Linux build writes it.
 LOG_RECORD = re.compile(r"^(  !!!  )?\[ *\d+\.\d{3}\] T#\d+ +\[\w+ *\] \[[^\]]+\] \[[^\]]*\]")
-LIST_ARRIVED = re.compile(r"saLocationsListModel rowCount: [1-9]")
 
 
 class Checks:
@@ -46,61 +42,6 @@ class Checks:
         return condition
 
 
-def wait_for(condition, timeout, step=0.3):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(step)
-    return None
-
-
-def xdotool(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.split()
-
-
-class ClientWindow:
-    """The program's top-level window as X sees it (wine maps each Windows window onto an X window)."""
-
-    def visible(self):
-        found = xdotool("search", "--onlyvisible", "--name", WINDOW_NAME)
-        return found[0] if found else None
-
-    def origin(self, window):
-        out = subprocess.run(["xdotool", "getwindowgeometry", window], capture_output=True, text=True).stdout
-        match = re.search(r"Position: (\d+),(\d+)", out)
-        return (int(match.group(1)), int(match.group(2))) if match else None
-
-    def click(self, window, point):
-        origin = self.origin(window)
-        if not origin:
-            return False
-        subprocess.run(["xdotool", "mousemove", str(origin[0] + point[0]), str(origin[1] + point[1])], check=False)
-        time.sleep(0.3)
-        subprocess.run(["xdotool", "click", "1"], check=False)
-        # Off the window again, so that no hover look stays in the next screenshot.
-        subprocess.run(["xdotool", "mousemove", "1279", "1023"], check=False)
-        return True
-
-    def screenshot(self, window, path):
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        subprocess.run(["import", "-window", window, path], check=False)
-        print(f"screenshot {path}", flush=True)
-
-
-class ServiceLog:
-    def __init__(self, path):
-        self.path = path
-
-    def text(self):
-        with open(self.path, errors="replace") as f:
-            return f.read()
-
-    def count(self, needle):
-        return self.text().count(needle)
-
-
 def app_file(prefix, name):
     found = glob.glob(os.path.join(prefix.path, APP_FOLDER, name))
     return found[0] if found else None
@@ -109,12 +50,7 @@ def app_file(prefix, name):
 def run(args, prefix, checks, started):
     client_window = ClientWindow()
     exe = os.path.join(args.deploy, "corvovpn-gui.exe")
-    env = dict(os.environ, CORVO_SYSTEM_ROOT=os.path.join(args.work_dir, "system-root"))
-    service_out = os.path.join(args.work_dir, "service.log")
-    with open(service_out, "wb") as out:
-        service = subprocess.Popen([args.dev_service, "--port", str(SERVICE_PORT)], env=env,
-                                   stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.STDOUT)
-    service_log = ServiceLog(service_out)
+    service = DevService(args.dev_service, args.work_dir)
     # Qt reads QSG_RENDER_LOOP from the Windows environment, which wine fills from WINE-prefixed variables.
     client_env = dict(prefix.env, WINEQSG_RENDER_LOOP="basic", WINEQT_FORCE_STDERR_LOGGING="1")
     client_out = open(os.path.join(args.work_dir, "client.out"), "wb")
@@ -126,20 +62,18 @@ def run(args, prefix, checks, started):
         if not window:
             return
         log_path = wait_for(lambda: app_file(prefix, "logs/corvo-app.log"), 30)
-        listed = wait_for(lambda: log_path and LIST_ARRIVED.search(open(log_path, errors="replace").read()), 60)
+        listed = wait_for(lambda: LIST_ARRIVED.search(read_text(log_path)), 60)
         checks.expect(bool(listed), f"the location list arrived ({time.time() - started:.1f} s)")
         time.sleep(3)  # the loading screen fades out
         client_window.screenshot(window, os.path.join(args.screenshots, "windows-main-disconnected.png"))
 
         client_window.click(window, ROUND_BUTTON)
-        checks.expect(wait_for(lambda: re.search(r'pushSaTargetLocation "\w\w"', service_log.text()), 20) is not None,
-                      "the round button asks the service to connect")
+        checks.expect(service.saw_connect(), "the round button asks the service to connect")
         time.sleep(3)  # connecting, then the public address arrives
         client_window.screenshot(window, os.path.join(args.screenshots, "windows-main-connected.png"))
 
         client_window.click(window, ROUND_BUTTON)
-        checks.expect(wait_for(lambda: 'pushSaTargetLocation ""' in service_log.text(), 20) is not None,
-                      "the second click asks the service to disconnect")
+        checks.expect(service.saw_disconnect(), "the second click asks the service to disconnect")
 
         second = subprocess.run(["wine", exe], cwd=args.deploy, env=client_env, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
@@ -161,13 +95,8 @@ def run(args, prefix, checks, started):
         checks.expect(settings is not None and os.path.getsize(settings) > 0,
                       f"settings file in the prefix's user folder: {settings}")
     finally:
-        for process in (client, service):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
+        stop(client)
+        stop(service.process)
         client_out.close()
 
 

@@ -1,11 +1,14 @@
 // The real corvovpn-gui program, started as its own process with a private home, system root and
 // temporary folder: start-up log, orderly shutdown on SIGTERM, the settings file it leaves behind (decoded
-// here independently of the program's own code), a refused second start and a start to the tray.
+// here independently of the program's own code), a refused second start and a start to the tray, and the
+// ways start-up ends early.
 
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
@@ -144,11 +147,15 @@ public:
         m_environment = env;
     }
 
-    QProcess* start(const QStringList& arguments = {})
+    void setEnvironment(const QString& name, const QString& value) { m_environment.insert(name, value); }
+    QString home() const { return m_home; }
+
+    // With `captureErrors` the program's standard error is kept for readAllStandardError().
+    QProcess* start(const QStringList& arguments = {}, bool captureErrors = false)
     {
         auto* process = new QProcess;
         process->setProcessEnvironment(m_environment);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->setProcessChannelMode(captureErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         process->start(QStringLiteral(CORVO_GUI_PATH), arguments);
         m_processes.emplace_back(process);
         return process;
@@ -247,6 +254,104 @@ private slots:
         // Raising the hidden window makes it visible, which counts as the user opening the program.
         QVERIFY(program.waitForLog(QStringLiteral("Created event: Event(201, GuiOpened)")));
         QCOMPARE(Program::terminate(first), 0);
+    }
+
+    // A second start while the primary is stopped (it holds the guard but answers nothing) gives up after
+    // the guard's one timeout of 1000 ms and leaves like any refused start, instead of waiting for ever.
+    void aSecondStartAgainstAStalledPrimaryLeaves()
+    {
+        QTemporaryDir home;
+        Program program(home);
+        QProcess* first = program.start({QStringLiteral("--tray-minimized")});
+        QVERIFY(program.waitForLog(QStringLiteral("Starting event loop")));
+        const auto firstPid = static_cast<pid_t>(first->processId());
+        QCOMPARE(::kill(firstPid, SIGSTOP), 0);
+
+        QProcess* second = program.start();
+        const bool left = second->waitForFinished(startTimeoutMs);
+        ::kill(firstPid, SIGCONT);
+        QVERIFY2(left, "the second start waits for a primary that does not answer");
+        QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second->exitCode(), 0);
+        QCOMPARE(first->state(), QProcess::Running);
+        QCOMPARE(Program::terminate(first), 0);
+    }
+
+    // The guard cannot set itself up (its lock file cannot be made where the temporary and runtime folders
+    // should be): it says why on standard error and the program ends with code 1 before anything else starts.
+    void guardFailureExitsWithCodeOne()
+    {
+        QTemporaryDir home;
+        Program program(home);
+        const QString notAFolder = home.filePath(QStringLiteral("a-file"));
+        QFile file(notAFolder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        program.setEnvironment(QStringLiteral("TMPDIR"), notAFolder);
+        program.setEnvironment(QStringLiteral("XDG_RUNTIME_DIR"), notAFolder);
+        QProcess* gui = program.start({}, true);
+        QVERIFY(gui->waitForFinished(startTimeoutMs));
+        QCOMPARE(gui->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(gui->exitCode(), 1);
+        const QString errors = QString::fromLocal8Bit(gui->readAllStandardError());
+        QVERIFY2(errors.contains(QStringLiteral("SingleApplication: Unable to create block.\n")), qPrintable(errors));
+        static const QRegularExpression reason(QStringLiteral(R"(SingleApplication: -?\d+ \S.*a-file)"));
+        QVERIFY2(reason.match(errors).hasMatch(), qPrintable(errors));
+        QVERIFY2(!QFile::exists(program.logPath()), "nothing after the guard may have run");
+    }
+
+    // A main QML file that cannot be created (here: a broken QML module shadows one it imports) ends the
+    // program with exit code -1 (255 as the process status) instead of leaving it without a window.
+    void mainQmlThatCannotBeCreatedExitsWithMinusOne()
+    {
+        QTemporaryDir home;
+        Program program(home);
+        const QString imports = home.filePath(QStringLiteral("broken-imports"));
+        QVERIFY(QDir().mkpath(imports + QStringLiteral("/QtGraphicalEffects")));
+        QFile qmldir(imports + QStringLiteral("/QtGraphicalEffects/qmldir"));
+        QVERIFY(qmldir.open(QIODevice::WriteOnly));
+        qmldir.write("module QtGraphicalEffects\nplugin no-such-plugin\n");
+        qmldir.close();
+        program.setEnvironment(QStringLiteral("QML2_IMPORT_PATH"), imports);
+
+        QProcess* gui = program.start();
+        QVERIFY(gui->waitForFinished(startTimeoutMs));
+        QCOMPARE(gui->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(gui->exitCode(), 255);
+        QVERIFY2(program.log().contains(QStringLiteral("Load QML")), qPrintable(program.log()));
+    }
+
+    // Both attributes are in place while the application object is constructed (they have no effect
+    // later): high-DPI scaling off always, software OpenGL exactly when a hypervisor is present.
+    void attributesAreSetBeforeTheApplicationObject_data()
+    {
+        QTest::addColumn<QByteArray>("hypervisor");
+        QTest::newRow("hypervisor") << QByteArray("1");
+        QTest::newRow("bare metal") << QByteArray("0");
+    }
+
+    void attributesAreSetBeforeTheApplicationObject()
+    {
+        QFETCH(QByteArray, hypervisor);
+        QTemporaryDir home;
+        Program program(home);
+        QFile pinned(home.filePath(QStringLiteral("system-root/hypervisor")));
+        QVERIFY(pinned.open(QIODevice::WriteOnly));
+        pinned.write(hypervisor + '\n');
+        pinned.close();
+        const QString report = home.filePath(QStringLiteral("startup-report.json"));
+        program.setEnvironment(QStringLiteral("LD_PRELOAD"), QStringLiteral(CORVO_E2E_PROBE_LIBRARY));
+        program.setEnvironment(QStringLiteral("CORVO_E2E_STARTUP_REPORT"), report);
+
+        QProcess* gui = program.start({QStringLiteral("--tray-minimized")});
+        QVERIFY(program.waitForLog(QStringLiteral("Starting event loop")));
+        QCOMPARE(Program::terminate(gui), 0);
+
+        QFile file(report);
+        QVERIFY2(file.open(QIODevice::ReadOnly), "the probe wrote no start-up report");
+        const QJsonObject attributes = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(attributes.value(QStringLiteral("AA_DisableHighDpiScaling")).toBool(), true);
+        QCOMPARE(attributes.value(QStringLiteral("AA_UseSoftwareOpenGL")).toBool(), hypervisor == "1");
     }
 
     void aStartToTheTrayStaysHiddenAndSendsNothing()

@@ -90,6 +90,21 @@ public:
         m_process->waitForFinished(serviceTimeoutMs);
     }
 
+    // Sends a scenario command on the service's standard input and waits for its reply line.
+    bool command(const QString& line)
+    {
+        if (!m_process || m_process->state() != QProcess::Running)
+            return false;
+        const QByteArray reply = "ok: " + line.toUtf8();
+        const int before = output().count(reply);
+        m_process->write(line.toUtf8() + '\n');
+        QElapsedTimer waited;
+        waited.start();
+        while (output().count(reply) == before && waited.elapsed() < serviceTimeoutMs)
+            QTest::qWait(20);
+        return output().count(reply) > before;
+    }
+
     QByteArray output()
     {
         if (m_process)
@@ -256,6 +271,85 @@ private slots:
         QCOMPARE(client.backend.vpnStatus().lockedLocation, QStringLiteral("DE"));
         QCOMPARE(client.targetLocationChanged.count(), 1);
         QCOMPARE(isoColumn(*recent), QStringList {QStringLiteral("DE")});
+    }
+
+    // Readiness taken back by a service that stays connected makes the provider withdraw its objects; QML
+    // must hear of it (and of its return) exactly once, like any other change.
+    void readinessTakenBackAndGivenAgain()
+    {
+        DevService service(m_port, stateFile());
+        QVERIFY(service.start());
+        Client client(m_port);
+        QAbstractItemModel* all = client.backend.allLocationsModel();
+        QTRY_VERIFY_WITH_TIMEOUT(all->rowCount() >= 40, serviceTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(client.backend.vpnStatus().statusReady, serviceTimeoutMs);
+        client.clearSpies();
+
+        QVERIFY(service.command(QStringLiteral("ready off")));
+        QTRY_VERIFY_WITH_TIMEOUT(client.provider.sa() == nullptr, serviceTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(client.isInitializedChanged.count(), 1, serviceTimeoutMs);
+        QCOMPARE(client.isInitializedChanged.at(0).at(0).toBool(), false);
+        QVERIFY(!client.backend.isInitialized());
+        QCOMPARE(all->rowCount(), 0);
+        // The other values went to their defaults with the withdrawal, announced once each.
+        QCOMPARE(client.isUpToDateChanged.count(), 1);
+        QCOMPARE(client.vpnStatusChanged.count(), 1);
+
+        client.clearSpies();
+        QVERIFY(service.command(QStringLiteral("ready on")));
+        QTRY_VERIFY_WITH_TIMEOUT(client.provider.sa() != nullptr, serviceTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(client.isInitializedChanged.count(), 1, serviceTimeoutMs);
+        QCOMPARE(client.isInitializedChanged.at(0).at(0).toBool(), true);
+        QVERIFY(client.backend.isUpToDate());
+        QVERIFY(client.backend.vpnStatus().statusReady);
+        QTRY_VERIFY_WITH_TIMEOUT(all->rowCount() >= 40, serviceTimeoutMs);
+
+        // Up-to-date changes while published are forwarded as they come.
+        client.clearSpies();
+        QVERIFY(service.command(QStringLiteral("uptodate off")));
+        QTRY_COMPARE_WITH_TIMEOUT(client.isUpToDateChanged.count(), 1, serviceTimeoutMs);
+        QVERIFY(!client.backend.isUpToDate());
+        QVERIFY(service.command(QStringLiteral("uptodate on")));
+        QTRY_COMPARE_WITH_TIMEOUT(client.isUpToDateChanged.count(), 2, serviceTimeoutMs);
+        QVERIFY(client.backend.isUpToDate());
+        QCOMPARE(client.isInitializedChanged.count(), 0);
+    }
+
+    // A list that loses rows or is replaced reaches the facade's models; the connection states the
+    // service reports on its own (lost and restored, lost for good, a failed attempt) reach QML.
+    void serviceDrivenChanges()
+    {
+        DevService service(m_port, stateFile());
+        QVERIFY(service.start());
+        Client client(m_port);
+        QAbstractItemModel* all = client.backend.allLocationsModel();
+        QTRY_VERIFY_WITH_TIMEOUT(all->rowCount() >= 40, serviceTimeoutMs);
+        const int rows = all->rowCount();
+
+        QVERIFY(service.command(QStringLiteral("remove DE FR")));
+        QTRY_COMPARE_WITH_TIMEOUT(all->rowCount(), rows - 2, serviceTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rowOf(*all, QStringLiteral("DE")) < 0 && rowOf(*all, QStringLiteral("GB")) >= 0,
+                                 serviceTimeoutMs);
+        QVERIFY(service.command(QStringLiteral("replace JP US")));
+        QTRY_COMPARE_WITH_TIMEOUT(isoColumn(*all).size(), 2, serviceTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(isoColumn(*all).contains(QStringLiteral("JP")), serviceTimeoutMs);
+        QVERIFY(client.provider.sa() != nullptr);
+
+        client.backend.setTargetLocation(QStringLiteral("JP"));
+        QVERIFY(waitForState(client.backend, VCT::State::Connecting, QStringLiteral("JP")));
+        QVERIFY(waitForState(client.backend, VCT::State::Connected, QStringLiteral("JP")));
+        QVERIFY(service.command(QStringLiteral("reconnect")));
+        QVERIFY(waitForState(client.backend, VCT::State::Reconnecting, QStringLiteral("JP")));
+        QVERIFY(waitForState(client.backend, VCT::State::Connected, QStringLiteral("JP")));
+        QVERIFY(service.command(QStringLiteral("drop")));
+        QVERIFY(waitForState(client.backend, VCT::State::Disconnected));
+        QTRY_COMPARE_WITH_TIMEOUT(client.backend.targetLocation(), QString(), serviceTimeoutMs);
+
+        QVERIFY(service.command(QStringLiteral("fail-next UnknownVpnError")));
+        client.backend.setTargetLocation(QStringLiteral("US"));
+        QTRY_COMPARE_WITH_TIMEOUT(client.backend.vpnStatus().error.code, VCT::Error::UnknownVpnError, serviceTimeoutMs);
+        QCOMPARE(client.backend.vpnStatus().state, VCT::State::Disconnected);
+        QVERIFY(client.backend.vpnStatus().error.isUserInitiated());
     }
 
     void emptyListIsReacquiredWithoutFacadeSignals()

@@ -4,6 +4,7 @@
 #include "DevVpnService.h"
 #include "LocationCatalog.h"
 #include "LocationsListModel.h"
+#include "ServiceControl.h"
 #include "UsageStore.h"
 
 #include <ServiceApi/CAT.h>
@@ -63,6 +64,8 @@ private slots:
         QTest::newRow("unknown option") << QStringList {"--bogus"} << 2 << "bogus";
         QTest::newRow("stray argument") << QStringList {"extra"} << 2 << "extra";
         QTest::newRow("help") << QStringList {"--help"} << 0 << "DEVELOPMENT STAND-IN";
+        QTest::newRow("help lists the commands") << QStringList {"--help"} << 0 << "fail-next <code>";
+        QTest::newRow("unknown home country") << QStringList {"--home-country", "XX"} << 2 << "--home-country";
     }
 
     void options()
@@ -172,9 +175,12 @@ private slots:
         QTRY_VERIFY(service.locations().rowCount() >= 40);
 
         QList<VCT::State> states;
-        connect(&service, &ServiceApiSource::saVpnStatusChanged, this, [&states](const VCT::VpnStatus& s) {
+        QStringList lockedWhileConnecting;
+        connect(&service, &ServiceApiSource::saVpnStatusChanged, this, [&](const VCT::VpnStatus& s) {
             if (states.isEmpty() || states.last() != s.state)
                 states << s.state;
+            if (s.state == VCT::State::Connecting)
+                lockedWhileConnecting << s.lockedLocation;
         });
 
         // A second request while connecting wins; the first never completes.
@@ -187,15 +193,97 @@ private slots:
         QTest::qWait(150);
         QCOMPARE(service.saVpnStatus().lockedLocation, QStringLiteral("JP"));
 
+        // Connecting already names the location; disconnected, the user's own address follows.
+        QVERIFY(lockedWhileConnecting.contains("DE") && lockedWhileConnecting.contains("JP"));
         service.pushSaTargetLocation(QString());
         QTRY_COMPARE(service.saVpnStatus().state, VCT::State::Disconnected);
-        QVERIFY(service.saVpnStatus() == VCT::VpnStatus());
+        QCOMPARE(service.saVpnStatus().lockedLocation, QString());
+        QTRY_VERIFY(service.saVpnStatus().statusReady);
+        QCOMPARE(service.saVpnStatus().statusIp, service.home().publicIp);
+        QCOMPARE(service.saVpnStatus().statusCountryIso2, QStringLiteral("NL"));
+        QCOMPARE(service.saVpnStatus().statusContinent, QStringLiteral("Europe"));
         QCOMPARE(states, (QList<VCT::State> {VCT::State::Connecting, VCT::State::Connected,
                                              VCT::State::Disconnecting, VCT::State::Disconnected}));
 
         service.pushSaTargetLocation("XX");
         QCOMPARE(service.saVpnStatus().error.code, VCT::Error::LocationMissing);
         QCOMPARE(service.saTargetLocation(), QString());
+    }
+
+    // Scenario commands as a person or a test types them. A step is a command ("!" first: it must be
+    // refused) or "?text": wait until the service's status line contains the text.
+    void scenarioCommands_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        const QString home = "address=198.51.100.200/NL";
+        QTest::newRow("idle") << QStringList {"?ready=on uptodate=on state=Disconnected target=- locked=- error=NoError " + home + " rows=60"};
+        QTest::newRow("readiness and up-to-date") << QStringList {"ready off", "?ready=off uptodate=on", "uptodate off",
+                                                                  "?ready=off uptodate=off", "ready on", "uptodate on",
+                                                                  "?ready=on uptodate=on"};
+        QTest::newRow("connect and disconnect") << QStringList {"connect de", "?state=Connecting target=DE locked=DE error=NoError address=unknown",
+                                                                "?state=Connected target=DE locked=DE error=NoError address=203.0.113.12/DE",
+                                                                "disconnect", "?state=Disconnected target=- locked=- error=NoError " + home};
+        QTest::newRow("error while connected") << QStringList {"connect FR", "?state=Connected target=FR locked=FR", "error NetworkError",
+                                                               "?state=Disconnected target=- locked=- error=NetworkError " + home,
+                                                               "error NoError", "?state=Disconnected target=- locked=- error=NoError " + home};
+        QTest::newRow("error by number") << QStringList {"error 6", "?state=Disconnected target=- locked=- error=LocationsListOutdated " + home};
+        QTest::newRow("failed attempt") << QStringList {"fail-next PermissionsError", "connect DE", "?state=Connecting target=DE locked=DE",
+                                                        "?state=Disconnected target=- locked=- error=PermissionsError " + home,
+                                                        "connect DE", "?state=Connected target=DE locked=DE error=NoError"};
+        QTest::newRow("missing location") << QStringList {"remove DE", "connect DE", "?state=Disconnected target=- locked=- error=LocationMissing"};
+        QTest::newRow("reconnect") << QStringList {"!reconnect", "connect JP", "?state=Connected target=JP locked=JP error=NoError address=192.0.2.16/JP",
+                                                   "reconnect", "?state=Reconnecting target=JP locked=JP error=NoError address=unknown",
+                                                   "?state=Connected target=JP locked=JP error=NoError address=192.0.2.16/JP"};
+        QTest::newRow("drop") << QStringList {"!drop", "connect US", "?state=Connected target=US", "drop",
+                                              "?state=Disconnected target=- locked=- error=NoError address=unknown",
+                                              "?state=Disconnected target=- locked=- error=NoError " + home};
+        QTest::newRow("list changes") << QStringList {"remove DE FR XX", "?rows=58", "reset", "?rows=58", "replace de fr", "?rows=2",
+                                                      "!replace DE XX", "?rows=2", "clear", "?rows=0", "replace all", "?rows=60"};
+        QTest::newRow("refused") << QStringList {"!ready maybe", "!error Bogus", "!fail-next", "!frobnicate", "!connect", "!"};
+    }
+
+    void scenarioCommands()
+    {
+        QFETCH(QStringList, steps);
+        QTemporaryDir dir;
+        DevVpnService service(quickOptions(dir.filePath("usage.json")));
+        ServiceControl control(service);
+        QString error;
+        QVERIFY2(service.start(error), qPrintable(error));
+        QTRY_COMPARE(service.locations().rowCount(), LocationCatalog::all().size());
+        QTRY_VERIFY(service.saVpnStatus().statusReady);
+
+        for (const QString& step : steps) {
+            if (step.startsWith('?')) {
+                QTRY_VERIFY2(service.describe().contains(step.mid(1)),
+                             qPrintable(QStringLiteral("waiting for \"%1\", status: %2").arg(step.mid(1), service.describe())));
+                continue;
+            }
+            const bool refused = step.startsWith('!');
+            const QString reply = control.execute(refused ? step.mid(1) : step);
+            QVERIFY2(reply.startsWith(refused ? "failed: " : "ok: "), qPrintable(step + " -> " + reply));
+        }
+    }
+
+    // Each list change reaches a model replica as the matching notice.
+    void listChangesAreModelNotices()
+    {
+        QTemporaryDir dir;
+        UsageStore usage(dir.filePath("usage.json"));
+        LocationsListModel model(usage);
+        model.append(LocationCatalog::all().mid(0, 4));
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        QCOMPARE(model.remove({"GB", "XX", "NL"}), 2);
+        QCOMPARE(removed.count(), 2);
+        QCOMPARE(removed.at(0).at(1).toInt(), 1);
+        QCOMPARE(model.isos(), (QStringList {"US", "DE"}));
+        model.reset();
+        QCOMPARE(reset.count(), 1);
+        model.replace(LocationCatalog::all().mid(10, 3));
+        QCOMPARE(reset.count(), 2);
+        QCOMPARE(model.isos(), (QStringList {"AT", "BE", "BR"}));
     }
 
     void listensOnLoopbackOnly()

@@ -3,6 +3,8 @@
 // rotating file sink. No process-wide logger is involved here.
 
 #include <ALog/Converters/Attention.h>
+#include <ALog/DefaultLoggerHolder.h>
+#include <ALog/ModuleLogger.h>
 #include <ALog/Converters/Chain.h>
 #include <ALog/Filters/Chain.h>
 #include <ALog/Filters/Functor.h>
@@ -166,6 +168,7 @@ private slots:
     void loggerWriteFlushThrow();
     void loggerClampsEarlyTimestamps();
     void recordFromInsideThePipelineIsDropped();
+    void pendingRecordsAreWrittenOnceWhenASinkThrows();
     void concurrentWritersGiveWholeLines();
 
     void fileSinkCreatesFolderAndAppends();
@@ -530,6 +533,57 @@ void TestPipeline::loggerClampsEarlyTimestamps()
     const std::int64_t created = late.timestamp;
     logger.write(late);
     QCOMPARE(late.timestamp, created);
+}
+
+void TestPipeline::pendingRecordsAreWrittenOnceWhenASinkThrows()
+{
+    // Throws once, at the record whose line holds "two".
+    class FailingOnceSink : public RecordingSink
+    {
+    public:
+        void write(const ALog::Buffer& buffer, const ALog::Record& record) override
+        {
+            RecordingSink::write(buffer, record);
+            if (!m_failed && buffer.view().find("two") != std::string_view::npos) {
+                m_failed = true;
+                throw std::runtime_error("disk full");
+            }
+        }
+
+    private:
+        bool m_failed = false;
+    };
+
+    QVERIFY(!ALog::DefaultLoggerHolder::readyLogger());
+    ALog::ModuleLogger module("Late");
+    for (const char* text : {"one", "two"}) {
+        ALog::Record record = makeRecord(ALog::Info, "Late", text);
+        module.submit(record);
+    }
+
+    auto logger = std::make_shared<ALog::Logger>();
+    auto sink = std::make_shared<FailingOnceSink>();
+    logger->pipeline().sinks().clear();
+    logger->pipeline().sinks().add(sink);
+    logger->pipeline().setFormatter(std::make_shared<CountingFormatter>());
+    ALog::DefaultLoggerHolder holder;
+    holder.setLogger(logger);
+    holder.setReady(true);
+    ALog::DefaultLoggerHolder::publish(&holder);
+
+    // The sink's failure reaches the statement that attached the module, after every waiting record
+    // had its one chance; the next statement writes only itself.
+    ALog::Record three = makeRecord(ALog::Info, "Late", "three");
+    QVERIFY_EXCEPTION_THROWN(module.submit(three), std::runtime_error);
+    ALog::Record four = makeRecord(ALog::Info, "Late", "four");
+    module.submit(four);
+    ALog::DefaultLoggerHolder::publish(nullptr);
+
+    QStringList texts;
+    for (const std::string& event : sink->events)
+        texts << QString::fromStdString(event).remove(QStringLiteral("write:"));
+    QCOMPARE(texts, (QStringList {"one", "two", "three", "four"}));
+    QVERIFY(module.isAttached());
 }
 
 void TestPipeline::recordFromInsideThePipelineIsDropped()

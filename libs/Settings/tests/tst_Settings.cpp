@@ -124,7 +124,7 @@ std::vector<std::string> caughtErrors(const std::vector<std::string>& lines, con
 }
 
 constexpr const char* LoadFailed = "Failed to load settings! Wrong access rights or corrupted.";
-constexpr const char* SaveFailed = "Failed to save settings! The previous file is kept.";
+constexpr const char* SaveFailed = "Failed to save settings! Likely wrong access rights.";
 
 } // namespace
 

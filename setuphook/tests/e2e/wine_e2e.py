@@ -29,6 +29,8 @@ ORDER_ID = 'order "7" & more'
 VISITOR_ID = "visitor 1&accountId=x"
 CAMPAIGN_FROM_REGISTRY = "Caf\u00e9 \u20ac campaign"
 MACHINE_GUID = "machine-guid-\u00fc\u20ac"
+# The package's MACHINE_ID: 312 UTF-16 units, more than the DLL's first property buffer holds.
+MACHINE_ID = "machine-e2e-" + "0123456789" * 30
 
 REGISTRY = f"""Windows Registry Editor Version 5.00
 
@@ -39,6 +41,12 @@ REGISTRY = f"""Windows Registry Editor Version 5.00
 "VendorId1"="reg-vendor1"
 "VendorId2"="reg-vendor2"
 "CV_Campaign"="{CAMPAIGN_FROM_REGISTRY}"
+"CV_Content"=dword:0000002a
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System]
+"EnableLUA"=dword:00000001
+"ConsentPromptBehaviorAdmin"=dword:00000005
+"PromptOnSecureDesktop"=dword:00000001
 
 [HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Cryptography]
 "MachineGuid"="{MACHINE_GUID}"
@@ -46,7 +54,14 @@ REGISTRY = f"""Windows Registry Editor Version 5.00
 
 EVENT_KEYS = ["time", "version", "machine_id", "instance_id", "ms_os_id", "ms_sp_id", "x64", "admin",
               "register_date", "vendor_id1", "vendor_id2", "vendor_id3", "event_type", "cv_user_id",
-              "cv_campaign", "cv_medium", "cv_source", "cv_term", "client"]
+              "cv_campaign", "cv_content", "cv_medium", "cv_source", "cv_term", "client"]
+# What Debian's wine 8.0 reports: kernel32's file version (the events) and WMI (the system report).
+WINE_OS_ID, WINE_OS_BUILD = "1000", "18362.1350"
+WINE_WMI = {"Caption": "Microsoft Windows 7 Professional", "Computer_System_Manufacturer": "The Wine Project",
+            "Computer_System_Model": "Wine", "OSArchitecture": "64-bit", "Version": "6.1.7601"}
+# Wine names the video controller after the display it finds: "VideoController1" without one, a GPU's name
+# (or its stand-in for an unknown one) on X. Any name passes, an empty one does not.
+VIDEO_CONTROLLER = "Video_Controller_caption"
 GUID = re.compile(r"^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$")
 
 
@@ -150,10 +165,9 @@ def check_events(requests, window, checks, label):
         checks.expect(isinstance(obj.get("time"), int) and window[0] - 2 <= obj["time"] <= window[1] + 2,
                       f"{label}: time {obj.get('time')!r}")
         checks.equal(obj.get("version"), "4.0.0.0", f"{label}: version (property over registry)")
-        checks.equal(obj.get("machine_id"), "machine-e2e", f"{label}: machine_id")
-        checks.expect(re.fullmatch(r"[0-9]+", str(obj.get("ms_os_id"))), f"{label}: ms_os_id {obj.get('ms_os_id')!r}")
-        checks.expect(re.fullmatch(r"[0-9]+\.[0-9]+", str(obj.get("ms_sp_id"))),
-                      f"{label}: ms_sp_id {obj.get('ms_sp_id')!r}")
+        checks.equal(obj.get("machine_id"), MACHINE_ID, f"{label}: machine_id (property of 312 units)")
+        checks.equal(obj.get("ms_os_id"), WINE_OS_ID, f"{label}: ms_os_id (kernel32 10.0)")
+        checks.equal(obj.get("ms_sp_id"), WINE_OS_BUILD, f"{label}: ms_sp_id (kernel32 build.revision)")
         checks.expect(isinstance(obj.get("x64"), bool) and isinstance(obj.get("admin"), bool),
                       f"{label}: x64/admin are booleans")
         checks.equal(obj.get("vendor_id1"), "reg-vendor1", f"{label}: vendor_id1 (na keeps registry)")
@@ -161,6 +175,7 @@ def check_events(requests, window, checks, label):
         checks.equal(obj.get("vendor_id3"), HOSTILE_VENDOR, f"{label}: vendor_id3 (escaped text)")
         checks.equal(obj.get("cv_user_id"), ORDER_ID, f"{label}: cv_user_id")
         checks.equal(obj.get("cv_campaign"), CAMPAIGN_FROM_REGISTRY, f"{label}: cv_campaign (_ keeps registry)")
+        checks.equal(obj.get("cv_content"), "42", f"{label}: cv_content (_ keeps the registry's number, as text)")
         checks.equal(obj.get("cv_medium"), "", f"{label}: cv_medium (undefined property)")
         checks.equal(obj.get("cv_source"), "src&1=2", f"{label}: cv_source")
         checks.equal(obj.get("cv_term"), '}],{"client":"x"', f"{label}: cv_term")
@@ -194,6 +209,13 @@ def check_system(requests, checks, label):
         checks.expect(key in report, f"{label}: system report lacks {key}")
     checks.equal(report.get("Client_version"), "4.0.0.0", f"{label}: Client_version")
     checks.equal(report.get("machineId"), MACHINE_GUID, f"{label}: machineId (UTF-8 from the registry)")
+    checks.equal(report.get("UAC"), "Default", f"{label}: UAC from the three policy numbers")
+    checks.expect("UACParams" not in report, f"{label}: no UACParams for a known UAC setting")
+    wmi = dict(report.get("WMI") or {})
+    checks.expect(bool(wmi.pop(VIDEO_CONTROLLER, "")), f"{label}: WMI names the video controller")
+    checks.equal(wmi, WINE_WMI, f"{label}: WMI members")
+    # Wine's firewall policy object answers none of the profile queries: no member at all.
+    checks.expect("firewall" not in report, f"{label}: no firewall member under wine")
     vm = report.get("VM", {})
     checks.equal(sorted(vm), ["Hyper_V", "VMWare", "Virtual_Box"], f"{label}: VM members")
     checks.expect(all(isinstance(v, bool) for v in vm.values()), f"{label}: VM values are booleans")
@@ -237,8 +259,7 @@ def main():
 
     checks = Checks()
     tls = make_tls(work)
-    # 64-bit, as the users' Windows: the 32-bit DLL runs in its WoW64 half, registry views matter.
-    prefix = WinePrefix(os.path.join(work, "prefix"), arch="win64")
+    prefix = WinePrefix(os.path.join(work, "prefix"))
     started = time.time()
     first_id = None
     try:

@@ -4,8 +4,6 @@
 #include <ServiceApi/ServiceApiReplicaProvider.h>
 #include <ServiceApi/ServiceApiReplicaWrapper.h>
 
-#include <optional>
-
 ALOG_MODULE("BackendServiceApi");
 
 struct BackendServiceApi::Private
@@ -14,14 +12,17 @@ struct BackendServiceApi::Private
 
     ServiceApiReplicaProvider& provider;
 
-    // Facade values taken just before the provider swaps its objects.
-    struct Snapshot
+    // The values QML was last told (read at construction, then every change signal). A swap is compared
+    // against these rather than against the replica just before it: the change that made the provider
+    // withdraw its objects (readiness taken back) is already in the replica by then, and its forward is
+    // cut off with the withdrawal, so QML would never hear of it.
+    struct Announced
     {
-        std::optional<bool> isInitialized;
-        std::optional<bool> isUpToDate;
-        std::optional<VCT::VpnStatus> vpnStatus;
-        std::optional<QString> targetLocation;
-    } availabilitySnapshot;
+        bool isInitialized = false;
+        bool isUpToDate = false;
+        VCT::VpnStatus vpnStatus;
+        QString targetLocation;
+    } announced;
 };
 
 BackendServiceApi::BackendServiceApi(CountryNameProvider& countryNames, ServiceApiReplicaProvider& provider)
@@ -34,6 +35,7 @@ BackendServiceApi::BackendServiceApi(CountryNameProvider& countryNames, ServiceA
     connect(&provider, &ServiceApiReplicaProvider::changed, this, &BackendServiceApi::onAvailabilityChanged);
     if (provider.sa())
         attachPublished();
+    d->announced = {isInitialized(), isUpToDate(), vpnStatus(), targetLocation()};
 }
 
 BackendServiceApi::~BackendServiceApi()
@@ -81,13 +83,6 @@ void BackendServiceApi::onAvailabilityAboutToBeChanged()
 {
     ServiceApiReplicaWrapper* sa = d->provider.sa();
     LOG_DEBUG << "onAvailabilityAboutToBeChanged. Current: " << sa;
-
-    auto& snapshot = d->availabilitySnapshot;
-    snapshot.isInitialized = isInitialized();
-    snapshot.isUpToDate = isUpToDate();
-    snapshot.vpnStatus = vpnStatus();
-    snapshot.targetLocation = targetLocation();
-
     if (sa) {
         disconnect(sa, nullptr, this, nullptr);
         // Let go of the model replica before the provider may destroy it.
@@ -101,23 +96,47 @@ void BackendServiceApi::onAvailabilityChanged()
     if (d->provider.sa())
         attachPublished();
 
-    const auto& snapshot = d->availabilitySnapshot;
-    if (const bool now = isInitialized(); now != snapshot.isInitialized)
-        emit isInitializedChanged(now);
-    if (const bool now = isUpToDate(); now != snapshot.isUpToDate)
-        emit isUpToDateChanged(now);
-    if (const VCT::VpnStatus now = vpnStatus(); now != snapshot.vpnStatus)
-        emit vpnStatusChanged(now);
-    if (const QString now = targetLocation(); now != snapshot.targetLocation)
-        emit targetLocationChanged(now);
+    const auto& announced = d->announced;
+    if (const bool now = isInitialized(); now != announced.isInitialized)
+        announceIsInitialized(now);
+    if (const bool now = isUpToDate(); now != announced.isUpToDate)
+        announceIsUpToDate(now);
+    if (const VCT::VpnStatus now = vpnStatus(); now != announced.vpnStatus)
+        announceVpnStatus(now);
+    if (const QString now = targetLocation(); now != announced.targetLocation)
+        announceTargetLocation(now);
+}
+
+void BackendServiceApi::announceIsInitialized(bool value)
+{
+    d->announced.isInitialized = value;
+    emit isInitializedChanged(value);
+}
+
+void BackendServiceApi::announceIsUpToDate(bool value)
+{
+    d->announced.isUpToDate = value;
+    emit isUpToDateChanged(value);
+}
+
+void BackendServiceApi::announceVpnStatus(const VCT::VpnStatus& value)
+{
+    d->announced.vpnStatus = value;
+    emit vpnStatusChanged(value);
+}
+
+void BackendServiceApi::announceTargetLocation(const QString& value)
+{
+    d->announced.targetLocation = value;
+    emit targetLocationChanged(value);
 }
 
 void BackendServiceApi::attachPublished()
 {
     ServiceApiReplicaWrapper* sa = d->provider.sa();
-    connect(sa, &ServiceApiReplicaWrapper::saIsInitializedChanged, this, &BackendInterface::isInitializedChanged);
-    connect(sa, &ServiceApiReplicaWrapper::saIsUpToDateChanged, this, &BackendInterface::isUpToDateChanged);
-    connect(sa, &ServiceApiReplicaWrapper::saVpnStatusChanged, this, &BackendInterface::vpnStatusChanged);
-    connect(sa, &ServiceApiReplicaWrapper::saTargetLocationChanged, this, &BackendInterface::targetLocationChanged);
+    connect(sa, &ServiceApiReplicaWrapper::saIsInitializedChanged, this, &BackendServiceApi::announceIsInitialized);
+    connect(sa, &ServiceApiReplicaWrapper::saIsUpToDateChanged, this, &BackendServiceApi::announceIsUpToDate);
+    connect(sa, &ServiceApiReplicaWrapper::saVpnStatusChanged, this, &BackendServiceApi::announceVpnStatus);
+    connect(sa, &ServiceApiReplicaWrapper::saTargetLocationChanged, this, &BackendServiceApi::announceTargetLocation);
     setBaseLocationsListModel(d->provider.saLocationsListModel());
 }

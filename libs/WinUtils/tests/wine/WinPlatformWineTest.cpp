@@ -189,6 +189,64 @@ void registryWriteAndDelete()
              Error::FileNotFound);
 }
 
+std::wstring readRawText(REGSAM view, const wchar_t* name)
+{
+    wchar_t text[64] = {};
+    DWORD size = sizeof text;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"Software\\CorvoVPN-WineTest\\Views", 0, KEY_QUERY_VALUE | view, &key)
+        != ERROR_SUCCESS)
+        return L"<no key>";
+    const LSTATUS status = ::RegGetValueW(key, nullptr, name, RRF_RT_REG_SZ, nullptr, text, &size);
+    ::RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::wstring(text) : L"<none>";
+}
+
+void writeRawText(REGSAM view, const wchar_t* name, const wchar_t* text)
+{
+    HKEY key = nullptr;
+    ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\CorvoVPN-WineTest\\Views", 0, nullptr, 0, KEY_SET_VALUE | view,
+                      nullptr, &key, nullptr);
+    const auto bytes = wideBytes(text);
+    ::RegSetValueExW(key, name, 0, REG_SZ, bytes.data(), static_cast<DWORD>(bytes.size()));
+    ::RegCloseKey(key);
+}
+
+// This 32-bit program in a 64-bit prefix sees HKLM\Software split in two: the 64-bit view, where the
+// 64-bit service and the installer keep their keys, and its own redirected 32-bit view. Every seam call
+// must use the 64-bit one. A 32-bit prefix has one view only; nothing to tell apart there.
+void registryViews(bool wow64Expected)
+{
+    BOOL wow64 = FALSE;
+    CHECK(::IsWow64Process(::GetCurrentProcess(), &wow64));
+    CHECK_EQ(wow64 != FALSE, wow64Expected);
+    if (!wow64)
+        return;
+    const char16_t* const key = u"Software\\CorvoVPN-WineTest\\Views";
+    // The prefix is kept between runs: start from nothing in either view.
+    for (const REGSAM view : {KEY_WOW64_32KEY, KEY_WOW64_64KEY})
+        ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"Software\\CorvoVPN-WineTest\\Views", view, 0);
+    writeRawText(KEY_WOW64_32KEY, L"Where", L"32");
+    writeRawText(KEY_WOW64_64KEY, L"Where", L"64");
+    writeRawText(KEY_WOW64_32KEY, L"Only32", L"x");
+    CHECK(readRawText(KEY_WOW64_32KEY, L"Where") == L"32");
+
+    wchar_t text[8] = {};
+    std::uint32_t size = sizeof text;
+    CHECK_EQ(regGetValue(RegistryRoot::LocalMachine, key, u"Where", RegAccept::String, nullptr, text, &size), Error::Success);
+    CHECK(std::wcscmp(text, L"64") == 0);
+    CHECK_EQ(regGetValue(RegistryRoot::LocalMachine, key, u"Only32", RegAccept::Any, nullptr, nullptr, nullptr),
+             Error::FileNotFound);
+
+    CHECK_EQ(regSetString(RegistryRoot::LocalMachine, key, u"Written", u"seam"), Error::Success);
+    CHECK(readRawText(KEY_WOW64_64KEY, L"Written") == L"seam");
+    CHECK(readRawText(KEY_WOW64_32KEY, L"Written") == L"<none>");
+
+    CHECK_EQ(regDeleteValue(RegistryRoot::LocalMachine, key, u"Where"), Error::Success);
+    CHECK(readRawText(KEY_WOW64_64KEY, L"Where") == L"<none>");
+    CHECK(readRawText(KEY_WOW64_32KEY, L"Where") == L"32");
+}
+
 void registryInvalidRoot()
 {
     const auto noRoot = static_cast<RegistryRoot>(7);
@@ -315,6 +373,14 @@ void shell(const std::wstring& serviceExe, const std::wstring& scratch)
     CHECK(shellExecute(u"open", exe, parameters, true) > 32);
     CHECK(eventually([&] { return ::GetFileAttributesW(probe.c_str()) != INVALID_FILE_ATTRIBUTES; }));
 
+    // "runas" (asking for administrator consent) launches the program too; wine has no consent prompt.
+    const std::wstring elevatedProbe = scratch + L"\\launched-runas.txt";
+    ::DeleteFileW(elevatedProbe.c_str());
+    const std::wstring runasParametersW = L"touch \"" + elevatedProbe + L"\"";
+    const std::u16string runasParameters(runasParametersW.begin(), runasParametersW.end());
+    CHECK(shellExecute(u"runas", exe, runasParameters, true) > 32);
+    CHECK(eventually([&] { return ::GetFileAttributesW(elevatedProbe.c_str()) != INVALID_FILE_ATTRIBUTES; }));
+
     setLastError(Error::Success);
     const std::intptr_t result = shellExecute(u"open", u"Z:\\corvo\\no\\such\\program.exe", u"", true);
     CHECK(result <= 32);
@@ -411,18 +477,20 @@ int main()
 {
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-    if (!argv || argc < 4) {
-        std::printf("usage: winplatform-wine-test <service exe> <scratch folder> <hypervisor 0|1>\n");
+    if (!argv || argc < 5) {
+        std::printf("usage: winplatform-wine-test <service exe> <scratch folder> <hypervisor 0|1> <64-bit prefix 0|1>\n");
         return 2;
     }
     const std::wstring serviceExe = argv[1];
     const std::wstring scratch = argv[2];
     const bool hypervisor = std::wcscmp(argv[3], L"1") == 0;
+    const bool prefix64 = std::wcscmp(argv[4], L"1") == 0;
 
     runGroup("registry reads by type", registryReads);
     runGroup("registry buffer too small", registryBufferTooSmall);
     runGroup("registry write and delete", registryWriteAndDelete);
     runGroup("registry without a root", registryInvalidRoot);
+    runGroup("registry views", [&] { registryViews(prefix64); });
     runGroup("service control", [&] { services(serviceExe); });
     runGroup("error texts", errorTexts);
     runGroup("elevation and shell launch", [&] { shell(serviceExe, scratch); });

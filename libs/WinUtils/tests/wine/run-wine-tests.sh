@@ -23,6 +23,11 @@ OUT="$WINEPREFIX.out"
 cleanup() { wineserver -k >/dev/null 2>&1 || true; }
 trap cleanup EXIT
 
+# A prefix made by an earlier version of this script may be 32-bit; it cannot change its arch.
+if [ -f "$WINEPREFIX/system.reg" ] && grep -q '^#arch=win32' "$WINEPREFIX/system.reg"; then
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+fi
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     mkdir -p "$WINEPREFIX"
     wineboot -i >"$OUT" 2>&1 </dev/null
@@ -40,7 +45,7 @@ grep -qw hypervisor /proc/cpuinfo && HYPERVISOR=1
 winpath() { printf 'Z:%s' "$(readlink -f "$1" | tr '/' '\\')"; }
 
 wine "$BIN_DIR/winplatform-wine-test.exe" "$(winpath "$BIN_DIR/winplatform-test-service.exe")" \
-    "$(winpath "$SCRATCH")" "$HYPERVISOR" >"$OUT" 2>&1 </dev/null
+    "$(winpath "$SCRATCH")" "$HYPERVISOR" 1 >"$OUT" 2>&1 </dev/null
 rc=$?
 cat "$OUT"
 exit $rc
