@@ -32,11 +32,13 @@ Item {
     }
 
     // A disabled item receives no mouse events, so a click on a disabled entry does nothing.
-    MouseArea {
+    CClickArea {
         id: area
         anchors.fill: parent
         hoverEnabled: true
-        cursorShape: root.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        accessibleName: label.text
+        accessibleRole: Accessible.MenuItem
+        focusRing.spacing: -4
         onClicked: root.clicked()
     }
 }
