@@ -183,6 +183,7 @@ ApplicationWindow {
 
     CTray {
         id: tray
+        objectName: "Tray"
         canDisconnectVpn: internal.vpnStatus.state === VCT.State.Connected
                           || internal.vpnStatus.state === VCT.State.Connecting
                           || internal.vpnStatus.state === VCT.State.Reconnecting
