@@ -124,6 +124,7 @@ TestCase {
         for (let i = 0; i < presses; ++i)
             expected.push(data.visits[i % data.visits.length])
         compare(seen, expected)
+        saveShot("keyboard-focus-popup-" + focusedControl())
         main.popupView.closeAll()
     }
 
@@ -162,6 +163,7 @@ TestCase {
             seen.push(focusedControl())
         }
         compare(seen, ["CloseButton", "MinimizeButton", "CloseButton", "MinimizeButton", "CloseButton", "MinimizeButton"])
+        saveShot("keyboard-focus-loading-screen")
 
         BackendInterface.isInitialized = true
         tryVerify(function() { return !main.loadingScreen.visible }, 5000)

@@ -193,6 +193,11 @@ TestCase {
         for (const key of data.keys)
             keyClick(key)
         verify(menu.activeFocusItem && menu.activeFocusItem.focusRing.visible, "no ring on the current entry")
+        const dir = TestSupport.screenshotDir()
+        if (dir && data.picked) {
+            waitForRendering(menu.contentItem)
+            grabImage(menu.contentItem).save(dir + "/keyboard-focus-tray-" + data.picked + ".png")
+        }
         keyClick(data.pick)
         compare(emitted, data.picked ? [data.picked] : [])
         tryVerify(function() { return !menu.visible }, 5000, "the menu stayed open")
