@@ -61,6 +61,12 @@ ApplicationWindow {
 
         readonly property var vpnStatus: BackendInterface.vpnStatus
 
+        // Keys must not reach the screens under the loading screen (Enter would still press a covered button).
+        function keepFocusOffCoveredScreens() {
+            if (loadingScreen.visible && root.activeFocusItem && focusFence.isInside(root.activeFocusItem, screens))
+                loadingScreen.forceActiveFocus()
+        }
+
         readonly property bool mainScreenAlone: mainScreen.visible && !loadingScreen.visible && popupView.isHidden
 
         // Loading covers everything while the backend is not initialised or the service reports an
@@ -152,6 +158,7 @@ ApplicationWindow {
             objectName: "LoadingScreen"
             anchors.fill: parent
             loadingCondition: internal.loadingCondition
+            onVisibleChanged: internal.keepFocusOffCoveredScreens()
         }
 
         CTopBar {
@@ -180,6 +187,17 @@ ApplicationWindow {
             anchors.fill: parent
         }
     }
+
+    // The keyboard stays with what is on top: an open popup, else the loading screen and the window buttons.
+    CFocusFence {
+        id: focusFence
+        active: popupView.isShown || loadingScreen.visible
+        reachable: function(item) {
+            return popupView.isShown ? focusFence.isInside(item, popupView) : !focusFence.isInside(item, screens)
+        }
+    }
+
+    onActiveFocusItemChanged: internal.keepFocusOffCoveredScreens()
 
     CTray {
         id: tray
