@@ -76,6 +76,101 @@ TestCase {
         compare(back, expected.slice().reverse())
     }
 
+    function isInside(item, ancestor) {
+        for (let it = item; it; it = it.parent) {
+            if (it === ancestor)
+                return true
+        }
+        return false
+    }
+
+    // The control the focused item belongs to (buttons name their outer item, not their click area).
+    function focusedControl() {
+        for (let it = main.activeFocusItem; it; it = it.parent) {
+            if (it.objectName)
+                return it.objectName
+        }
+        return ""
+    }
+
+    // Tab and Shift+Tab go round the controls of an open popup and never reach the screen it covers,
+    // whichever way the key arrives (X11 reports Shift+Tab as Backtab).
+    function test_tabStaysInsideAnOpenPopup_data() {
+        const about = "qrc:/popups/collection/CAboutPopup.qml"
+        const failed = "qrc:/popups/collection/CLoadLocationsFailed.qml"
+        const both = ["ContactUsButton", "TryAgainButton"]
+        return [
+            { tag: "one control, Tab", source: about, key: Qt.Key_Tab, modifiers: Qt.NoModifier, visits: ["ConfirmButton"] },
+            { tag: "two controls, Tab", source: failed, key: Qt.Key_Tab, modifiers: Qt.NoModifier, visits: both },
+            { tag: "two controls, Shift+Tab", source: failed, key: Qt.Key_Tab, modifiers: Qt.ShiftModifier,
+              visits: both.slice().reverse() },
+            { tag: "two controls, Backtab", source: failed, key: Qt.Key_Backtab, modifiers: Qt.ShiftModifier,
+              visits: both.slice().reverse() }
+        ]
+    }
+
+    function test_tabStaysInsideAnOpenPopup(data) {
+        item("ConnectButton").forceActiveFocus()
+        main.popupView.showPopup(null, "KEYBOARD_TEST_POPUP", data.source, 1)
+        tryVerify(function() { return main.popupView.isShown }, 5000)
+        verify(isInside(main.activeFocusItem, main.popupView), "the popup did not take the keyboard")
+        const presses = 2 * data.visits.length + 1
+        const seen = []
+        for (let i = 0; i < presses; ++i) {
+            keyClick(data.key, data.modifiers)
+            seen.push(isInside(main.activeFocusItem, main.popupView) ? focusedControl() : "outside: " + focusedControl())
+        }
+        const expected = []
+        for (let i = 0; i < presses; ++i)
+            expected.push(data.visits[i % data.visits.length])
+        compare(seen, expected)
+        saveShot("keyboard-focus-popup-" + focusedControl())
+        main.popupView.closeAll()
+    }
+
+    // While the loading screen is up the screens under it keep no focus: keys press nothing there, and
+    // Tab goes round the window buttons only; once it is gone Tab reaches the screens again.
+    function test_nothingUnderTheLoadingScreenTakesTheKeyboard_data() {
+        return [
+            { tag: "connect button", control: "ConnectButton" },
+            { tag: "search field", control: "SearchFieldInput" },
+            { tag: "location list", control: "CountryList" }
+        ]
+    }
+
+    function test_nothingUnderTheLoadingScreenTakesTheKeyboard(data) {
+        const list = item("CountryList")
+        tryCompare(list, "selectedCountryIso", "US")
+        item(data.control).forceActiveFocus()
+        verify(isInside(main.activeFocusItem, main.mainScreen))
+
+        BackendInterface.isInitialized = false
+        tryVerify(function() { return main.loadingScreen.visible }, 5000)
+        verify(!isInside(main.activeFocusItem, main.mainScreen), "focus left on " + focusedControl())
+        for (const key of [Qt.Key_Return, Qt.Key_Space, Qt.Key_Down, Qt.Key_X])
+            keyClick(key)
+        compare(BackendInterface.targetLocation, "", "a covered connect button was pressed")
+        compare(item("SearchFieldInput").text, "", "a covered search field took text")
+        compare(list.selectedCountryIso, "US", "a covered list moved")
+
+        const seen = []
+        for (let i = 0; i < 4; ++i) {
+            tab()
+            seen.push(focusedControl())
+        }
+        for (let i = 0; i < 2; ++i) {
+            tab(1, true)
+            seen.push(focusedControl())
+        }
+        compare(seen, ["CloseButton", "MinimizeButton", "CloseButton", "MinimizeButton", "CloseButton", "MinimizeButton"])
+        saveShot("keyboard-focus-loading-screen")
+
+        BackendInterface.isInitialized = true
+        tryVerify(function() { return !main.loadingScreen.visible }, 5000)
+        tab()
+        compare(focusedName(), "ConnectButton", "Tab did not come back to the screens")
+    }
+
     // Arrow keys move in the list, Enter or Space picks the row; a locked list picks nothing.
     function test_listPicksFromKeyboard_data() {
         return [

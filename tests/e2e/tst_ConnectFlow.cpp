@@ -380,6 +380,20 @@ void ConnectFlow::keyboardOnlyConnection()
     QVERIFY2(waitUntil([this] { return prop(QStringLiteral("StatusText"), QStringLiteral("text")).toString() == QLatin1String("Disconnected"); },
                        StepTimeoutMs),
              "Space on the connect button did not disconnect");
+
+    // An open popup keeps Tab and Shift+Tab (Backtab from X) to itself.
+    QVERIFY2(tabTo(QStringLiteral("OptionsButton")), "Tab never reached the options button");
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    const auto popupHasFocus = [this] { return prop(QStringLiteral("PopupContainer"), QStringLiteral("activeFocus")).toBool(); };
+    QVERIFY2(waitUntil(popupHasFocus, StepTimeoutMs), "the About popup did not open with the keyboard");
+    for (const char* key : {"Tab", "Tab", "shift+Tab", "shift+Tab", "shift+Tab"}) {
+        QVERIFY(pressKey(QLatin1String(key)));
+        QVERIFY2(popupHasFocus(), qPrintable(QStringLiteral("%1 left the popup").arg(QLatin1String(key))));
+    }
+    QVERIFY(pressKey(QStringLiteral("Escape")));
+    QVERIFY2(waitUntil([this] { return !item(QStringLiteral("PopupContainer")).value(QStringLiteral("found")).toBool(); }, StepTimeoutMs),
+             "Escape did not close the popup");
 }
 
 // What the service does on its own reaches the interface: the user's own address while disconnected,

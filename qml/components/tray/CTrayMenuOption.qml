@@ -6,7 +6,13 @@ Item {
     id: root
 
     property alias text: label.text
+    // The entry the keyboard is on.
+    readonly property bool current: area.activeFocus
     signal clicked()
+
+    function makeCurrent() {
+        area.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     width: 238
     height: 40
