@@ -37,12 +37,13 @@ function(corvo_target_defaults target)
     set_target_properties(${target} PROPERTIES AUTOMOC ON)
 endfunction()
 
-# corvo_add_test(NAME name SOURCES files... LIBS targets... [LINUX_ONLY])
+# corvo_add_test(NAME name SOURCES files... LIBS targets... [LINUX_ONLY] [NO_CTEST])
 # One test executable registered with CTest. GUI-less tests run on the offscreen platform.
+# NO_CTEST builds the program only, for a caller that registers its runs itself.
 # The Windows build runs its tests under wine (scripts/wine-test-run.sh) and leaves out those that need a
 # display (label "gui") and those marked LINUX_ONLY (POSIX calls, the platform stand-in, host tools).
 function(corvo_add_test)
-    cmake_parse_arguments(T "LINUX_ONLY" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    cmake_parse_arguments(T "LINUX_ONLY;NO_CTEST" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
     if(NOT CORVO_BUILD_TESTS)
         return()
     endif()
@@ -52,6 +53,9 @@ function(corvo_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
     corvo_target_defaults(${T_NAME})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+    if(T_NO_CTEST)
+        return()
+    endif()
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
