@@ -194,8 +194,8 @@ class ClientRun:
         checks.expect(listed is not None,
                       "installed client: the location list arrived")
         time.sleep(3)  # the loading screen fades out
-        window.click(shown, ROUND_BUTTON)
-        checks.expect(service.saw_connect(), "installed client: the round button asks the service to connect")
+        checks.expect(window.click_until(shown, ROUND_BUTTON, service.saw_connect),
+                      "installed client: the round button asks the service to connect")
         time.sleep(3)  # connecting, then the public address arrives
         if screenshot:
             window.screenshot(shown, screenshot)

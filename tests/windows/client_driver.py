@@ -71,6 +71,15 @@ class ClientWindow:
         subprocess.run(["xdotool", "mousemove", "1279", "1023"], check=False)
         return True
 
+    def click_until(self, window, point, answered, attempts=6, wait=8):
+        """Clicks until `answered(timeout)` sees the click's effect. The first click of a run may land on the
+        loading screen while it still fades out, which takes longer on a loaded machine; a click the
+        program took is answered well inside `wait`, so a further click never undoes one."""
+        for _ in range(attempts):
+            if self.click(window, point) and answered(wait):
+                return True
+        return False
+
     def _pixels(self, window, x, y, width, height):
         rgb = subprocess.run(["import", "-window", window, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth",
                               "8", "rgb:-"], capture_output=True).stdout

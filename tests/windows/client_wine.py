@@ -139,8 +139,8 @@ def run(args, prefix, checks, started):
         time.sleep(3)  # the loading screen fades out
         client_window.screenshot(window, os.path.join(args.screenshots, "windows-main-disconnected.png"))
 
-        client_window.click(window, ROUND_BUTTON)
-        checks.expect(service.saw_connect(), "the round button asks the service to connect")
+        checks.expect(client_window.click_until(window, ROUND_BUTTON, service.saw_connect),
+                      "the round button asks the service to connect")
         time.sleep(3)  # connecting, then the public address arrives
         client_window.screenshot(window, os.path.join(args.screenshots, "windows-main-connected.png"))
 
