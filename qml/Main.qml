@@ -59,6 +59,12 @@ ApplicationWindow {
 
         readonly property var vpnStatus: BackendInterface.vpnStatus
 
+        // Keys must not reach the screens under the loading screen (Enter would still press a covered button).
+        function keepFocusOffCoveredScreens() {
+            if (loadingScreen.visible && root.activeFocusItem && focusFence.isInside(root.activeFocusItem, screens))
+                loadingScreen.forceActiveFocus()
+        }
+
         readonly property bool mainScreenAlone: mainScreen.visible && !loadingScreen.visible && popupView.isHidden
 
         // Loading covers everything while the backend is not initialised or the service reports an
@@ -142,6 +148,7 @@ ApplicationWindow {
             objectName: "LoadingScreen"
             anchors.fill: parent
             loadingCondition: internal.loadingCondition
+            onVisibleChanged: internal.keepFocusOffCoveredScreens()
         }
 
         CTopBar {
@@ -170,6 +177,17 @@ ApplicationWindow {
             anchors.fill: parent
         }
     }
+
+    // The keyboard stays with what is on top: an open popup, else the loading screen and the window buttons.
+    CFocusFence {
+        id: focusFence
+        active: popupView.isShown || loadingScreen.visible
+        reachable: function(item) {
+            return popupView.isShown ? focusFence.isInside(item, popupView) : !focusFence.isInside(item, screens)
+        }
+    }
+
+    onActiveFocusItemChanged: internal.keepFocusOffCoveredScreens()
 
     CTray {
         id: tray

@@ -13,6 +13,10 @@ ListView {
     property string selectedCountryIso: ""
     property bool showSections: false
     property var allLocationsModel: null
+    // No pick from the keyboard (the mouse is kept out by an overlay), and out of the Tab chain.
+    property bool locked: false
+    // The "iso" code of the row the keyboard points at.
+    readonly property string currentIso: root.currentItem ? root.currentItem.iso : ""
 
     // Shows `newModel`, with or without section headers. The model is cleared first so that a switch
     // always rebuilds the sections with the header delegate that belongs to the new model.
@@ -138,6 +142,23 @@ ListView {
 
     Component.onCompleted: internal.ready = true
 
+    // The keyboard: Tab reaches the list, the arrow keys move the current row (ListView's own key
+    // navigation), Enter or Space picks it.
+    activeFocusOnTab: !root.locked
+    keyNavigationWraps: false
+    onActiveFocusChanged: {
+        if (root.activeFocus && root.currentIndex < 0 && root.count > 0)
+            root.currentIndex = 0
+    }
+    Keys.onPressed: function(event) {
+        if (CGlobals.isPressKey(event) && !root.locked && root.currentItem) {
+            event.accepted = true
+            selection.select(root.currentItem.iso, false)
+        }
+    }
+    Accessible.role: Accessible.List
+    Accessible.name: CGlobals.translate("Locations")
+
     clip: true
     boundsBehavior: Flickable.StopAtBounds
 
@@ -195,6 +216,19 @@ ListView {
         objectName: "CountryRow_" + row.iso
         width: ListView.view ? ListView.view.width : 0
         height: 48
+
+        Accessible.role: Accessible.ListItem
+        Accessible.name: row.active ? CGlobals.translate("%1, active").arg(model.name || "") : (model.name || "")
+        Accessible.selectable: true
+        Accessible.selected: row.selected
+        Accessible.onPressAction: selection.select(row.iso, false)
+
+        CFocusRing {
+            objectName: "RowFocusRing"
+            spacing: -1
+            radius: 7
+            visible: row.ListView.isCurrentItem && root.activeFocus
+        }
 
         Rectangle {
             anchors.fill: parent

@@ -1,6 +1,8 @@
 import QtQuick 2.15
 import QtGraphicalEffects 1.15
 import corvo 1.0
+import globals 1.0
+import widgets 1.0
 
 // The backdrop of the left half with the round connect button. The service state is turned into an
 // animation state; a change never interrupts one of the two 600 ms transitions, and only the service
@@ -15,6 +17,7 @@ Item {
     property int connectionState: VCT.State.Disconnected
     property string connectionRegion: "Europe"
     readonly property string animationState: internal.animationState
+    readonly property bool connectButtonFocused: buttonArea.activeFocus
     // With a radius, the page colour under the backdrops and the window outline over them are drawn too
     // and the two outer (left) corners cut round, for a window that does not cut its corners itself.
     property color pageColor: "transparent"
@@ -228,6 +231,25 @@ Item {
         onClicked: function(mouse) {
             if (insideCircle(mouse.x, mouse.y))
                 root.connectButtonClicked()
+        }
+
+        activeFocusOnTab: true
+        Keys.onPressed: function(event) {
+            if (CGlobals.isPressKey(event)) {
+                event.accepted = true
+                root.connectButtonClicked()
+            }
+        }
+        Accessible.role: Accessible.Button
+        Accessible.name: root.connectionState === VCT.State.Disconnected ? CGlobals.translate("Connect")
+                       : root.connectionState === VCT.State.Disconnecting ? CGlobals.translate("Disconnecting")
+                       : CGlobals.translate("Disconnect")
+        Accessible.onPressAction: root.connectButtonClicked()
+
+        CFocusRing {
+            objectName: "ConnectButtonFocusRing"
+            spacing: -Math.min(buttonArea.width, buttonArea.height) * 0.1
+            radius: width / 2
         }
     }
 

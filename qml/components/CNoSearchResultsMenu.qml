@@ -43,9 +43,9 @@ Item {
             text: CGlobals.translate("Clear search")
         }
 
-        MouseArea {
+        CClickArea {
             anchors.fill: parent
-            cursorShape: Qt.PointingHandCursor
+            accessibleName: CGlobals.translate("Clear search")
             onClicked: root.clearResultsButtonClicked()
         }
     }

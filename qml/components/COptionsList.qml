@@ -14,7 +14,25 @@ Item {
         { "text": CGlobals.translate("Privacy"), "value": 4 },
         { "text": CGlobals.translate("Settings"), "value": 5 }
     ]
+    // The entry the keyboard points at (-1: none); Up and Down move it, activateCurrent() picks it.
+    property int currentIndex: -1
     signal delegateClicked(int value)
+
+    function moveCurrent(step) {
+        const count = root.options.length
+        root.currentIndex = root.currentIndex < 0 ? (step > 0 ? 0 : count - 1)
+                                                  : (root.currentIndex + step + count) % count
+    }
+
+    function activateCurrent() {
+        if (root.currentIndex >= 0 && root.currentIndex < root.options.length)
+            root.delegateClicked(root.options[root.currentIndex].value)
+    }
+
+    onVisibleChanged: root.currentIndex = -1
+
+    Accessible.role: Accessible.PopupMenu
+    Accessible.name: CGlobals.translate("Options")
 
     implicitWidth: 160
     implicitHeight: 166
@@ -54,9 +72,23 @@ Item {
             model: root.options
 
             Item {
+                id: entry
                 objectName: "OptionsEntry_" + modelData.value
                 width: parent.width
                 height: 40
+
+                Accessible.role: Accessible.MenuItem
+                Accessible.name: modelData.text
+                Accessible.onPressAction: root.delegateClicked(modelData.value)
+
+                CFocusRing {
+                    x: 2
+                    y: 2
+                    width: entry.width - 4
+                    height: entry.height - 4
+                    radius: 5
+                    visible: root.currentIndex === index
+                }
 
                 Rectangle {
                     anchors.fill: parent

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import globals 1.0
 import widgets 1.0
 
 Item {
@@ -18,12 +19,14 @@ Item {
         CTopBarButton {
             objectName: "CloseButton"
             source: "qrc:/StatusBarClose.png"
+            accessibleName: CGlobals.translate("Close")
             onClicked: root.closeButtonClicked()
         }
 
         CTopBarButton {
             objectName: "MinimizeButton"
             source: "qrc:/StatusBarMinimize.png"
+            accessibleName: CGlobals.translate("Minimize")
             onClicked: root.minimizeButtonClicked()
         }
     }

@@ -40,6 +40,12 @@ QtObject {
         return "qrc:/flags/ic_flag_" + String(iso).toLowerCase() + ".webp"
     }
 
+    // The keys that press the focused button.
+    function isPressKey(event) {
+        return !event.isAutoRepeat
+                && (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Space)
+    }
+
     function countryISOToName(iso) {
         return CountryNameProvider.getCountryName(iso)
     }

@@ -61,6 +61,9 @@ Item {
                 return
             }
 
+            // The popup takes the keyboard from what it covers.
+            loader.forceActiveFocus()
+
             if (owner && typeof owner.shown === "function") {
                 console.log("emit shown for popup", owner)
                 owner.shown(loader.item.item)
@@ -77,5 +80,6 @@ Item {
         id: loader
         anchors.fill: parent
         active: false
+        Keys.onEscapePressed: root.closePopup(manager.activePopup)
     }
 }

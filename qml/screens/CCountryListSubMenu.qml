@@ -14,6 +14,8 @@ Item {
     readonly property bool searchIsActive: searchField.text !== ""
     readonly property string activeCountry: list.activeCountryIso
     readonly property string selectedCountry: list.selectedCountryIso
+    // While connected or busy the page is locked: no click reaches it, and the keyboard skips it too.
+    readonly property bool locked: BackendInterface.vpnStatus.state !== VCT.State.Disconnected
 
     implicitWidth: 400
     implicitHeight: 600
@@ -44,7 +46,9 @@ Item {
         anchors.rightMargin: 23
         anchors.verticalCenter: searchIcon.verticalCenter
         visible: internal.showAllLocations
+        enabled: !root.locked
         placeholderText: CGlobals.translate("Type to search...")
+        accessibleName: CGlobals.translate("Search locations")
 
         onTextChanged: {
             BackendInterface.locationsSearchFilter = searchField.text
@@ -73,6 +77,8 @@ Item {
         flat: true
         padding: 0
         visible: searchField.visible && searchField.text !== ""
+        enabled: !root.locked
+        Accessible.name: CGlobals.translate("Clear search")
         background: Item {}
         contentItem: Image {
             fillMode: Image.Pad
@@ -113,6 +119,7 @@ Item {
             anchors.bottom: parent.bottom
             width: parent.width / 2
             exclusiveGroup: tabGroup
+            activeFocusOnTab: !root.locked
             text: CGlobals.translate("Recent locations")
             onClicked: {
                 recentTab.forceActiveFocus()
@@ -130,6 +137,7 @@ Item {
             exclusiveGroup: tabGroup
             // The group keeps exactly one tab checked; showAllLocations moves it (see internal).
             checked: true
+            activeFocusOnTab: !root.locked
             text: CGlobals.translate("All locations")
             onClicked: {
                 allTab.forceActiveFocus()
@@ -165,6 +173,7 @@ Item {
         anchors.rightMargin: 24
         allLocationsModel: BackendInterface.allLocationsModel
         activeCountryIso: BackendInterface.vpnStatus.lockedLocation
+        locked: root.locked
     }
 
     CScrollBar {

@@ -100,9 +100,10 @@ Rectangle {
                 text: CGlobals.translate("Sign in")
             }
 
-            MouseArea {
+            CClickArea {
                 anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
+                accessibleName: CGlobals.translate("Sign in")
+                focusRing.radius: height / 2
                 onClicked: console.log("Sign in clicked")
             }
         }
@@ -169,9 +170,10 @@ Rectangle {
                 text: CGlobals.translate("Get Premium")
             }
 
-            MouseArea {
+            CClickArea {
                 anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
+                accessibleName: CGlobals.translate("Get Premium")
+                focusRing.radius: height / 2
                 onClicked: console.log("Get premium clicked")
             }
         }
@@ -184,9 +186,10 @@ Rectangle {
             font.underline: true
             text: CGlobals.translate("Continue free")
 
-            MouseArea {
+            CClickArea {
                 anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
+                accessibleName: CGlobals.translate("Continue free")
+                accessibleRole: Accessible.Link
                 onClicked: {
                     console.log("Continue free clicked")
                     dataConsentPopup.show()

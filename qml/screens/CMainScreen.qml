@@ -34,6 +34,14 @@ Rectangle {
 
     color: root.cornerRadius > 0 ? "transparent" : "#1D1C21"
 
+    // Escape leaves an open sub-menu (the options menu and the search field handle their own Escape).
+    Keys.onEscapePressed: function(event) {
+        if (stackView.depth > 1)
+            stackView.backToLocations()
+        else
+            event.accepted = false
+    }
+
     QtObject {
         id: internal
 
@@ -108,7 +116,9 @@ Rectangle {
             outlineColor: root.outlineColor
             cornerRadius: root.cornerRadius
             onConnectButtonClicked: {
-                background.forceActiveFocus()
+                // Takes the focus from an open options menu; a button pressed from the keyboard keeps it.
+                if (!background.connectButtonFocused)
+                    background.forceActiveFocus()
                 internal.onConnectButtonClicked()
             }
         }
@@ -149,10 +159,31 @@ Rectangle {
                 id: optionsButton
                 objectName: "OptionsButton"
                 onClicked: {
-                    if (optionsButton.activeFocus)
+                    if (optionsButton.activeFocus && optionsButton.menuOpen) {
                         root.forceActiveFocus()
-                    else
+                    } else {
                         optionsButton.forceActiveFocus()
+                        optionsButton.menuOpen = true
+                    }
+                }
+                // Enter or Space opens the menu or picks its current entry, Up and Down move in it,
+                // Escape closes it and keeps the focus on the button.
+                Keys.onPressed: function(event) {
+                    if (CGlobals.isPressKey(event)) {
+                        if (optionsButton.menuOpen && optionsList.currentIndex >= 0) {
+                            optionsList.activateCurrent()
+                        } else {
+                            optionsButton.menuOpen = !optionsButton.menuOpen
+                            optionsList.currentIndex = optionsButton.menuOpen ? 0 : -1
+                        }
+                    } else if (optionsButton.menuOpen && event.key === Qt.Key_Escape) {
+                        optionsButton.menuOpen = false
+                    } else if (optionsButton.menuOpen && (event.key === Qt.Key_Down || event.key === Qt.Key_Up)) {
+                        optionsList.moveCurrent(event.key === Qt.Key_Down ? 1 : -1)
+                    } else {
+                        return
+                    }
+                    event.accepted = true
                 }
             }
         }
@@ -207,7 +238,7 @@ Rectangle {
             z: 10
             width: 160
             height: 166
-            visible: optionsButton.activeFocus
+            visible: optionsButton.activeFocus && optionsButton.menuOpen
             onDelegateClicked: function(value) { internal.onOptionClicked(value) }
         }
     }

@@ -51,9 +51,10 @@ CSubMenuBase {
                     }
                 }
 
-                MouseArea {
+                CClickArea {
                     anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
+                    accessibleName: CGlobals.translate("Read privacy terms")
+                    accessibleRole: Accessible.Link
                     onClicked: root.readPrivacyTermsClicked()
                 }
             }

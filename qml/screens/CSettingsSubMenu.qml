@@ -111,6 +111,7 @@ CSubMenuBase {
                     anchors.verticalCenter: parent.verticalCenter
                     enabled: root._togglesEnabled
                     checkedValue: StartupManager.appAutoStartEnabled
+                    accessibleName: CGlobals.translate("Launch %1 during Windows startup").arg(root._appName)
                     onClicked: StartupManager.appAutoStartEnabled = !StartupManager.appAutoStartEnabled
                     DisabledVis {}
                 }
@@ -161,6 +162,7 @@ CSubMenuBase {
                             anchors.verticalCenter: parent.verticalCenter
                             enabled: root._togglesEnabled
                             checkedValue: StartupManager.serviceAutoStartEnabled
+                            accessibleName: CGlobals.translate("Start Corvo background services with the system")
                             onClicked: StartupManager.serviceAutoStartEnabled = !StartupManager.serviceAutoStartEnabled
                             DisabledVis {}
                         }

@@ -1,5 +1,6 @@
 #include "QmlTestSetup.h"
 
+#include "AccessibilityAudit.h"
 #include "FakeTrayHost.h"
 #include "LocationsTestModel.h"
 #include "MessageRecorder.h"
@@ -89,6 +90,11 @@ QVariant TestSupport::settingsValue(const QString& key) const
     QSettings settings;
     settings.sync();
     return settings.value(key);
+}
+
+QStringList TestSupport::unnamedControls(QQuickItem* root) const
+{
+    return ::unnamedControls(root);
 }
 
 bool TestSupport::isBalloonShown(const QString& message) const

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
 
 class QQmlEngine;
+class QQuickItem;
 
 // Prepares the Qt Quick test engine: application identity, a throw-away settings profile, the import
 // path of the compiled-in interface and the stand-ins for the program's C++ objects.
@@ -43,6 +45,8 @@ public:
     // Whether a tray balloon (the Qt Widgets one, used where the desktop has no notification service)
     // shows `message` now.
     Q_INVOKABLE bool isBalloonShown(const QString& message) const;
+    // The controls under `root` without an accessible role and name (see AccessibilityAudit.h).
+    Q_INVOKABLE QStringList unnamedControls(QQuickItem* root) const;
     // Compares what `window` shows with the picture kept as reference/<name>.png: empty when they match
     // within `tolerance` per channel, else what differs (the picture and a difference image then go to
     // the screenshot folder). CORVO_UPDATE_REFERENCE_PICTURES=1 rewrites the kept picture instead.

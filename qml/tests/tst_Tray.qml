@@ -165,6 +165,45 @@ TestCase {
         tray.destroy()
     }
 
+    // Up and Down go round the entries that can be picked (a disabled one is passed over), Enter or Space
+    // picks the current one, Escape closes the menu from an entry as well.
+    function test_menuFromTheKeyboard_data() {
+        return [
+            { tag: "Down: first entry", canDisconnect: false, keys: [Qt.Key_Down], pick: Qt.Key_Return, picked: "openAppRequested" },
+            { tag: "disabled entry passed over", canDisconnect: false, keys: [Qt.Key_Down, Qt.Key_Down], pick: Qt.Key_Return, picked: "aboutRequested" },
+            { tag: "enabled entry stopped at", canDisconnect: true, keys: [Qt.Key_Down, Qt.Key_Down], pick: Qt.Key_Enter, picked: "disconnectRequested" },
+            { tag: "Up: last entry", canDisconnect: false, keys: [Qt.Key_Up], pick: Qt.Key_Space, picked: "quitRequested" },
+            { tag: "Down wraps to the first", canDisconnect: true, keys: [Qt.Key_Up, Qt.Key_Down], pick: Qt.Key_Return, picked: "openAppRequested" },
+            { tag: "Up wraps to the last", canDisconnect: false, keys: [Qt.Key_Down, Qt.Key_Up], pick: Qt.Key_Return, picked: "quitRequested" },
+            { tag: "Escape on an entry", canDisconnect: false, keys: [Qt.Key_Down, Qt.Key_Down], pick: Qt.Key_Escape, picked: "" }
+        ]
+    }
+
+    function test_menuFromTheKeyboard(data) {
+        const tray = createTray()
+        tray.canDisconnectVpn = data.canDisconnect
+        const menu = menuOf(tray)
+        const emitted = []
+        for (const name of ["openAppRequested", "disconnectRequested", "aboutRequested", "quitRequested"])
+            tray[name].connect(function() { emitted.push(name) })
+        QmlUtils.cursor = Qt.point(600, 500)
+        menu.showMenu()
+        // The window turns active a moment before its focus item is given the focus.
+        tryVerify(function() { return menu.active && menu.activeFocusItem !== null }, 5000, "the menu never took the focus")
+        for (const key of data.keys)
+            keyClick(key)
+        verify(menu.activeFocusItem && menu.activeFocusItem.focusRing.visible, "no ring on the current entry")
+        const dir = TestSupport.screenshotDir()
+        if (dir && data.picked) {
+            waitForRendering(menu.contentItem)
+            grabImage(menu.contentItem).save(dir + "/keyboard-focus-tray-" + data.picked + ".png")
+        }
+        keyClick(data.pick)
+        compare(emitted, data.picked ? [data.picked] : [])
+        tryVerify(function() { return !menu.visible }, 5000, "the menu stayed open")
+        tray.destroy()
+    }
+
     Image { id: iconProbe; width: 64; height: 64 }
 
     function test_iconAndTooltipFollowTheConnection_data() {

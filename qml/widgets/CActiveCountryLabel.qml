@@ -12,6 +12,9 @@ Item {
     implicitWidth: 252
     implicitHeight: 56
 
+    Accessible.role: Accessible.StaticText
+    Accessible.name: CGlobals.translate("Location: %1").arg(CGlobals.countryISOToName(root.activeCountryISO) || "-")
+
     Rectangle {
         anchors.fill: parent
         radius: 7

@@ -31,11 +31,11 @@ Item {
         }
     }
 
-    MouseArea {
+    CClickArea {
         id: mouseArea
         anchors.fill: parent
         hoverEnabled: true
-        cursorShape: Qt.PointingHandCursor
+        accessibleName: CGlobals.translate("Back to locations")
         onClicked: root.clicked()
     }
 }

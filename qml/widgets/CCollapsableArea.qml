@@ -58,9 +58,11 @@ Item {
                 source: root.collapsed ? "qrc:/DownArrow.png" : "qrc:/UpArrow.png"
             }
 
-            MouseArea {
+            CClickArea {
                 anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
+                accessibleName: heading.text
+                Accessible.checkable: true
+                Accessible.checked: root.collapsed
                 onClicked: root.toggle()
             }
         }

@@ -38,11 +38,11 @@ Item {
         }
     }
 
-    MouseArea {
+    CClickArea {
         id: mouseArea
         anchors.fill: parent
         hoverEnabled: true
-        cursorShape: root.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        accessibleName: label.text
         onClicked: root.clicked()
     }
 }

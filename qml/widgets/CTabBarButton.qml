@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 1.0 as Controls1
+import globals 1.0
 
 Item {
     id: root
@@ -20,6 +21,29 @@ Item {
 
     implicitWidth: 160
     implicitHeight: 32
+    activeFocusOnTab: true
+
+    onActiveFocusChanged: {
+        if (!root.activeFocus)
+            internal.focusedByMouse = false
+    }
+
+    QtObject {
+        id: internal
+        property bool focusedByMouse: false
+    }
+
+    Accessible.role: Accessible.PageTab
+    Accessible.name: root.text
+    Accessible.checkable: true
+    Accessible.checked: root.checked
+    Accessible.onPressAction: root.clicked()
+    Keys.onPressed: function(event) {
+        if (CGlobals.isPressKey(event)) {
+            event.accepted = true
+            root.clicked()
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -39,11 +63,18 @@ Item {
         color: root.checked ? "#FFFFFF" : "#B2FFFFFF"
     }
 
+    CFocusRing {
+        spacing: -1
+        radius: 7
+        suppressed: internal.focusedByMouse
+    }
+
     MouseArea {
         id: mouseArea
         anchors.fill: parent
         hoverEnabled: true
         cursorShape: Qt.PointingHandCursor
+        onPressed: internal.focusedByMouse = !root.activeFocus || internal.focusedByMouse
         onClicked: root.clicked()
     }
 }

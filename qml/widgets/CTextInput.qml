@@ -5,6 +5,7 @@ Item {
     id: root
 
     property alias placeholderText: placeholder.text
+    property alias accessibleName: input.accessibleName
     readonly property alias text: input.text
     readonly property alias inputItem: input
 
@@ -18,7 +19,15 @@ Item {
 
     TextInput {
         id: input
+
+        property string accessibleName: ""
+
+        objectName: root.objectName ? root.objectName + "Input" : ""
         anchors.fill: parent
+        activeFocusOnTab: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: input.accessibleName || placeholder.text
+        Accessible.description: placeholder.text
         anchors.margins: 1
         verticalAlignment: TextInput.AlignVCenter
         color: "#FFFFFF"
@@ -39,6 +48,17 @@ Item {
         font.pixelSize: 20
         font.weight: Font.DemiBold
         elide: Text.ElideRight
+    }
+
+    // An underline in the accent colour while the field has the focus from the keyboard or a click.
+    Rectangle {
+        objectName: "SearchFocusLine"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 2
+        color: "#FF3363"
+        visible: input.activeFocus
     }
 
     MouseArea {

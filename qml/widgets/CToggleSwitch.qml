@@ -6,6 +6,7 @@ Item {
     id: root
 
     property bool checkedValue: false
+    property alias accessibleName: area.accessibleName
     signal clicked()
 
     readonly property int _padding: 4
@@ -36,9 +37,13 @@ Item {
         }
     }
 
-    MouseArea {
+    CClickArea {
+        id: area
         anchors.fill: parent
-        cursorShape: root.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        accessibleRole: Accessible.CheckBox
+        Accessible.checkable: true
+        Accessible.checked: root.checkedValue
+        focusRing.radius: height / 2 + 3
         onClicked: root.clicked()
     }
 }

@@ -46,6 +46,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void selectConnectAndDisconnect();
+    void keyboardOnlyConnection();
     void statesTheServiceDrives();
 
 private:
@@ -54,6 +55,9 @@ private:
     QVariant prop(const QString& name, const QString& property, const QString& within = {});
     bool click(const QJsonObject& described);
     bool moveMouseAway();
+    bool pressKey(const QString& key);
+    bool focusClientWindow();
+    bool tabTo(const QString& name);
     void screenshot(const QString& fileName);
     QString logText() const;
     bool serviceCommand(const QString& line);
@@ -189,6 +193,41 @@ bool ConnectFlow::moveMouseAway()
                                                          QString::number(m_screen.height() - 1)}) == 0;
 }
 
+// A real X key press and release, as a person's keyboard gives it to the focused window.
+bool ConnectFlow::pressKey(const QString& key)
+{
+    const bool sent = QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key}) == 0;
+    QTest::qWait(100);
+    return sent;
+}
+
+bool ConnectFlow::focusClientWindow()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                             QStringLiteral("^CorvoVPN$")});
+    if (!search.waitForFinished(5000))
+        return false;
+    const QStringList windows = QString::fromLatin1(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (windows.size() != 1
+        || QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), windows.first()}) != 0)
+        return false;
+    QTest::qWait(300);
+    return true;
+}
+
+// Tab until the item named `name` holds the keyboard focus (the Tab chain has about ten stops).
+bool ConnectFlow::tabTo(const QString& name)
+{
+    for (int i = 0; i < 20; ++i) {
+        if (prop(name, QStringLiteral("activeFocus")).toBool())
+            return true;
+        if (!pressKey(QStringLiteral("Tab")))
+            return false;
+    }
+    return prop(name, QStringLiteral("activeFocus")).toBool();
+}
+
 void ConnectFlow::screenshot(const QString& fileName)
 {
     const QString dir = QStringLiteral(CORVO_SCREENSHOT_DIR);
@@ -304,6 +343,57 @@ void ConnectFlow::selectConnectAndDisconnect()
     const QString log = logText();
     QVERIFY2(log.contains(QStringLiteral("ListModelTools::onModelChanged")), "no selection records in the client's log");
     QVERIFY(!log.contains(QStringLiteral("without a valid name")));
+}
+
+// One connection made and ended from the keyboard alone: Tab to the list, arrows to a location, Enter to
+// pick it, Tab to the connect button, Enter to connect and again to disconnect. The pointer stays away.
+void ConnectFlow::keyboardOnlyConnection()
+{
+    QVERIFY2(waitUntil([this] { return prop(QStringLiteral("CountryList"), QStringLiteral("count")).toInt() > 0; },
+                       StartTimeoutMs),
+             "the location list never filled");
+    QVERIFY(moveMouseAway());
+    // The window takes the keyboard as a window manager gives it to a new window (Xvfb runs without one).
+    QVERIFY2(focusClientWindow(), "the client's window could not be given the keyboard");
+
+    QVERIFY2(tabTo(QStringLiteral("CountryList")), "Tab never reached the location list");
+    const QString chosen = QStringLiteral("NL");
+    for (int i = 0; i < 60 && prop(QStringLiteral("CountryList"), QStringLiteral("currentIso")).toString() != chosen; ++i)
+        QVERIFY(pressKey(QStringLiteral("Down")));
+    QCOMPARE(prop(QStringLiteral("CountryList"), QStringLiteral("currentIso")).toString(), chosen);
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QVERIFY(waitUntil([&] { return prop(QStringLiteral("CountryList"), QStringLiteral("selectedCountryIso")).toString() == chosen; },
+                      StepTimeoutMs));
+
+    QVERIFY2(tabTo(QStringLiteral("ConnectButton")), "Tab never reached the connect button");
+    screenshot(QStringLiteral("e2e-keyboard-connect-focus.png"));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QVERIFY2(waitUntil([this] { return prop(QStringLiteral("ConnectionMenu"), QStringLiteral("connectionState")).toInt() == 2; },
+                       StepTimeoutMs),
+             "Enter on the connect button did not connect");
+    QVERIFY(waitUntil([&] {
+        return item(QStringLiteral("ActiveBadge"), {}, QStringLiteral("CountryRow_") + chosen).value(QStringLiteral("visible")).toBool();
+    }, StepTimeoutMs));
+
+    QVERIFY2(prop(QStringLiteral("ConnectButton"), QStringLiteral("activeFocus")).toBool(), "the button lost the focus");
+    QVERIFY(pressKey(QStringLiteral("space")));
+    QVERIFY2(waitUntil([this] { return prop(QStringLiteral("StatusText"), QStringLiteral("text")).toString() == QLatin1String("Disconnected"); },
+                       StepTimeoutMs),
+             "Space on the connect button did not disconnect");
+
+    // An open popup keeps Tab and Shift+Tab (Backtab from X) to itself.
+    QVERIFY2(tabTo(QStringLiteral("OptionsButton")), "Tab never reached the options button");
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    QVERIFY(pressKey(QStringLiteral("Return")));
+    const auto popupHasFocus = [this] { return prop(QStringLiteral("PopupContainer"), QStringLiteral("activeFocus")).toBool(); };
+    QVERIFY2(waitUntil(popupHasFocus, StepTimeoutMs), "the About popup did not open with the keyboard");
+    for (const char* key : {"Tab", "Tab", "shift+Tab", "shift+Tab", "shift+Tab"}) {
+        QVERIFY(pressKey(QLatin1String(key)));
+        QVERIFY2(popupHasFocus(), qPrintable(QStringLiteral("%1 left the popup").arg(QLatin1String(key))));
+    }
+    QVERIFY(pressKey(QStringLiteral("Escape")));
+    QVERIFY2(waitUntil([this] { return !item(QStringLiteral("PopupContainer")).value(QStringLiteral("found")).toBool(); }, StepTimeoutMs),
+             "Escape did not close the popup");
 }
 
 // What the service does on its own reaches the interface: the user's own address while disconnected,

@@ -11,6 +11,15 @@ WINDOW_NAME = "^CorvoVPN$"
 # Points inside the 800 x 600 window.
 ROUND_BUTTON = (200, 487)
 CLOSE_BUTTON = (775, 24)
+OPTIONS_BUTTON = (348, 124)
+SETTINGS_ENTRY = (260, 298)
+# The settings sub-menu: the two fold-out headings as they lie when the menu opens and after the first one
+# has unfolded (unfolding scrolls to the bottom). The toggles' heights depend on the fonts wine finds, so
+# they are looked up on the screen in their column (TOGGLE_X), below the sub-menu's header.
+ADMIN_HEADING = (525, 526)
+BACKGROUND_HEADING = (560, 523)
+TOGGLE_X = 756
+SUBMENU_TOP = 160
 # The client's log line once the service's location list has reached it.
 LIST_ARRIVED = re.compile(r"saLocationsListModel rowCount: [1-9]")
 # What the development service prints when a client asks it to connect.
@@ -61,6 +70,30 @@ class ClientWindow:
         # Off the window again, so that no hover look stays in the next screenshot.
         subprocess.run(["xdotool", "mousemove", "1279", "1023"], check=False)
         return True
+
+    def _pixels(self, window, x, y, width, height):
+        rgb = subprocess.run(["import", "-window", window, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-depth",
+                              "8", "rgb:-"], capture_output=True).stdout
+        return [tuple(rgb[i:i + 3]) for i in range(0, len(rgb) - 2, 3)]
+
+    def find_toggles(self, window):
+        """Centres of the toggles in the sub-menu, top to bottom: runs of bright rows in a column through their
+        left part (right of the texts, left of the fold-out arrows), which the dim dividers do not reach."""
+        column = self._pixels(window, TOGGLE_X - 12, SUBMENU_TOP, 1, 600 - SUBMENU_TOP)
+        runs = []
+        for row, pixel in enumerate(column):
+            if max(pixel) > 90:
+                if runs and row - runs[-1][1] <= 3:
+                    runs[-1][1] = row
+                else:
+                    runs.append([row, row])
+        return [(TOGGLE_X, SUBMENU_TOP + (first + last) // 2) for first, last in runs if last - first >= 12]
+
+    def toggle_is_on(self, window, point):
+        """Reads a toggle's state off the screen: switched on, its track is green."""
+        pixels = self._pixels(window, point[0] - 18, point[1] - 8, 36, 16)
+        green = sum(1 for r, g, b in pixels if g > r + 60 and g > b + 30)
+        return green > len(pixels) // 4 if pixels else None
 
     def screenshot(self, window, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)

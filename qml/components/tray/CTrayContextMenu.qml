@@ -41,6 +41,18 @@ Window {
     QtObject {
         id: internal
         property bool activateWhenDrawn: false
+
+        // Up and Down go round the entries that can be picked; Enter or Space on the current one picks it.
+        function moveCurrent(step) {
+            const options = [openAppOption, disconnectOption, aboutOption, quitOption].filter(function(option) {
+                return option.enabled
+            })
+            if (options.length === 0)
+                return
+            const at = options.findIndex(function(option) { return option.current })
+            const next = at < 0 ? (step > 0 ? 0 : options.length - 1) : (at + step + options.length) % options.length
+            options[next].makeCurrent()
+        }
     }
 
     onFrameSwapped: {
@@ -72,55 +84,63 @@ Window {
         color: "#2C2C2C"
     }
 
+    // Holds the focus while no entry does; the entries' keys that they leave alone come here.
     Item {
         id: focusItem
         objectName: "TrayFocusItem"
+        anchors.fill: parent
         focus: true
         Keys.onEscapePressed: root.hideMenu()
-    }
+        Keys.onUpPressed: internal.moveCurrent(-1)
+        Keys.onDownPressed: internal.moveCurrent(1)
 
-    Column {
-        id: entries
-        width: root.width
+        Column {
+            id: entries
+            width: root.width
 
-        CTrayMenuOption {
-            objectName: "TrayOpenApp"
-            text: CGlobals.translate("Open app")
-            onClicked: {
-                root.openAppRequested()
-                root.hideMenu()
+            CTrayMenuOption {
+                id: openAppOption
+                objectName: "TrayOpenApp"
+                text: CGlobals.translate("Open app")
+                onClicked: {
+                    root.openAppRequested()
+                    root.hideMenu()
+                }
             }
-        }
 
-        CTrayMenuOptionDivider {}
+            CTrayMenuOptionDivider {}
 
-        CTrayMenuOption {
-            objectName: "TrayDisconnect"
-            text: CGlobals.translate("Disconnect")
-            enabled: root.canDisconnectVpn
-            onClicked: {
-                root.disconnectRequested()
-                root.hideMenu()
+            CTrayMenuOption {
+                id: disconnectOption
+                objectName: "TrayDisconnect"
+                text: CGlobals.translate("Disconnect")
+                enabled: root.canDisconnectVpn
+                onClicked: {
+                    root.disconnectRequested()
+                    root.hideMenu()
+                }
             }
-        }
 
-        CTrayMenuOptionDivider {}
+            CTrayMenuOptionDivider {}
 
-        CTrayMenuOption {
-            objectName: "TrayAbout"
-            text: CGlobals.translate("About...")
-            onClicked: {
-                root.aboutRequested()
-                root.hideMenu()
+            CTrayMenuOption {
+                id: aboutOption
+                objectName: "TrayAbout"
+                text: CGlobals.translate("About...")
+                onClicked: {
+                    root.aboutRequested()
+                    root.hideMenu()
+                }
             }
-        }
 
-        CTrayMenuOption {
-            objectName: "TrayQuit"
-            text: CGlobals.translate("Quit")
-            onClicked: {
-                root.hideMenu()
-                root.quitRequested()
+            CTrayMenuOption {
+                id: quitOption
+                objectName: "TrayQuit"
+                text: CGlobals.translate("Quit")
+                onClicked: {
+                    root.hideMenu()
+                    root.quitRequested()
+                }
             }
         }
     }

@@ -6,7 +6,13 @@ Item {
     id: root
 
     property alias text: label.text
+    // The entry the keyboard is on.
+    readonly property bool current: area.activeFocus
     signal clicked()
+
+    function makeCurrent() {
+        area.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     width: 238
     height: 40
@@ -32,11 +38,13 @@ Item {
     }
 
     // A disabled item receives no mouse events, so a click on a disabled entry does nothing.
-    MouseArea {
+    CClickArea {
         id: area
         anchors.fill: parent
         hoverEnabled: true
-        cursorShape: root.enabled ? Qt.PointingHandCursor : Qt.ArrowCursor
+        accessibleName: label.text
+        accessibleRole: Accessible.MenuItem
+        focusRing.spacing: -4
         onClicked: root.clicked()
     }
 }

@@ -92,11 +92,11 @@ CPopupBase {
                 anchors.centerIn: parent
             }
 
-            MouseArea {
+            CClickArea {
                 id: buttonArea
                 anchors.fill: parent
                 hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
+                accessibleName: buttonText.text
                 onClicked: root.confirmButtonClicked()
             }
         }

@@ -79,9 +79,10 @@ CPopupBase {
                     color: "#99EBFF"
                     font.underline: true
 
-                    MouseArea {
+                    CClickArea {
                         anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
+                        accessibleName: parent.text
+                        accessibleRole: Accessible.Link
                         onClicked: root.getPremiumClicked()
                     }
                 }
@@ -130,9 +131,9 @@ CPopupBase {
                     color: "#000000"
                 }
 
-                MouseArea {
+                CClickArea {
                     anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
+                    accessibleName: CGlobals.translate("Allow")
                     onClicked: root.allowButtonClicked()
                 }
             }

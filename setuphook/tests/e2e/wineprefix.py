@@ -35,6 +35,13 @@ class WinePrefix:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.run(["wineboot", "-i"], timeout=300)
 
+    def restart(self):
+        """Ends every process of the prefix and starts its server again. A fresh 64-bit prefix of wine 8 is left
+        with two service control managers on one pipe, each answering every other call from its own list."""
+        self.close()
+        subprocess.run(["wineserver", "-p"], env=self.env, check=True, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, check=False, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL)
