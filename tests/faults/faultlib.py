@@ -9,6 +9,7 @@ import argparse
 import json
 import os
 import random
+import resource
 import shutil
 import signal
 import stat
@@ -252,19 +253,21 @@ class Client:
     def pid(self):
         return self.process.pid
 
-    def spawn(self, arguments=()):
-        """Starts the client without waiting for anything."""
+    def spawn(self, arguments=(), file_limit=None):
+        """Starts the client without waiting for anything; `file_limit` lowers its descriptor limit."""
+        def limit_files():
+            resource.setrlimit(resource.RLIMIT_NOFILE, (file_limit, resource.getrlimit(resource.RLIMIT_NOFILE)[1]))
         self.process = subprocess.Popen([self.folders.args.client] + list(arguments), env=self.folders.probed_env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
+                                        stderr=subprocess.DEVNULL, preexec_fn=limit_files if file_limit else None)
         self.probe = None
 
     def attach(self):
         self.probe = Probe(self.folders.probe_path, self.process)
         return self.probe
 
-    def start(self, arguments=()):
-        self.spawn(arguments)
+    def start(self, arguments=(), file_limit=None):
+        self.spawn(arguments, file_limit)
         return self.attach()
 
     def first_frame_shown(self):

@@ -23,7 +23,10 @@ import time
 import faultlib
 from faultlib import Failure, check, wait_until
 
-FLOOD_CONNECTIONS = 300
+# The client runs with a descriptor limit below the flood, as a real flood of about a thousand connections
+# would meet the usual limit of 1024: a guard that kept every connection would lose its server.
+CLIENT_FILE_LIMIT = 256
+FLOOD_CONNECTIONS = 400
 GROWTH_BOUND_MIB = 30
 SERVICE_ARGS = ["--init-delay", "50", "--connect-delay", "300", "--status-delay", "100",
                 "--disconnect-delay", "100"]
@@ -209,7 +212,7 @@ class GarbageRunner:
         rows.append(("memory", "after the guard rows"))
         try:
             self.service.start()
-            self.client.start()
+            self.client.start(file_limit=CLIENT_FILE_LIMIT)
             self.client.wait_main_screen()
             return faultlib.run_rows("garbage runner", self.args.seed, rows, self.run_row)
         finally:
