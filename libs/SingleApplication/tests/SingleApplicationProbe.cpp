@@ -5,22 +5,18 @@
 // PROBE_MODE=<flags> replaces the guard mode, for the paths the program itself does not take.
 // PROBE_FILE_LIMIT=<n> lowers the limit of open file descriptors, so that starving it takes few peers.
 
+#include "ProbeSystem.h"
+
 #include <SingleApplication/SingleApplication.h>
 
-#include <QSocketNotifier>
-
 #include <cstdio>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <cstring>
+#include <thread>
 
 int main(int argc, char** argv)
 {
-    if (const int fileLimit = qEnvironmentVariableIntValue("PROBE_FILE_LIMIT"); fileLimit > 0) {
-        rlimit limit {};
-        getrlimit(RLIMIT_NOFILE, &limit);
-        limit.rlim_cur = static_cast<rlim_t>(fileLimit);
-        setrlimit(RLIMIT_NOFILE, &limit);
-    }
+    if (const int fileLimit = qEnvironmentVariableIntValue("PROBE_FILE_LIMIT"); fileLimit > 0)
+        ProbeSystem::lowerOpenFileLimit(fileLimit);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -51,15 +47,14 @@ int main(int argc, char** argv)
         std::fflush(stdout);
     });
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&app, &input] {
-        char buffer[256];
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (count <= 0 || QByteArray(buffer, static_cast<int>(count)).contains("quit")) {
-            input.setEnabled(false);
-            app.quit();
+    // Standard input is read on a thread of its own (a notifier on it works only on POSIX). Only this
+    // thread ends the event loop, and it touches nothing after asking for that.
+    std::thread([&app] {
+        char line[256];
+        while (std::fgets(line, sizeof line, stdin) && !std::strstr(line, "quit")) {
         }
-    });
+        QMetaObject::invokeMethod(&app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    }).detach();
 
     return app.exec();
 }

@@ -1,6 +1,10 @@
 // Several real processes of a stand-in for the program (same identity and guard arguments) against one
 // another, and a hand-made peer against a running primary. Every test case gets its own temporary folder
-// as TMPDIR, which is where Qt puts the block's key file and the primary's server, so cases never meet.
+// as TMPDIR, which is where Qt puts the block's key file and the primary's server on POSIX, so cases never
+// meet. On Windows block, lock and server are named objects of the session: there the cases meet only
+// one after another, each having ended its processes.
+
+#include "ProbeSystem.h"
 
 #include <SingleApplication/BlockLock.h>
 #include <SingleApplication/BlockName.h>
@@ -10,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QSharedMemory>
@@ -17,10 +22,8 @@
 #include <QtEndian>
 #include <QtTest>
 
-#include <csignal>
 #include <cstring>
 #include <memory>
-#include <sys/stat.h>
 #include <optional>
 #include <vector>
 
@@ -71,8 +74,9 @@ public:
             environment.insert(QStringLiteral("PROBE_APP_VERSION"), appVersion);
         m_process.setProcessEnvironment(environment);
         m_process.setProgram(program);
+        // Windows' C runtime writes a line end as "\r\n".
         QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            m_output += m_process.readAllStandardOutput();
+            m_output += m_process.readAllStandardOutput().replace('\r', QByteArray());
         });
     }
 
@@ -225,9 +229,11 @@ private slots:
         QCOMPARE(block->secondaryCount, 0u);
 
         // Everyone may read the lock file; nobody else may write it.
-        const QFile::Permissions permissions = QFile::permissions(lockFilePath());
-        QVERIFY(permissions.testFlag(QFile::ReadOther));
-        QVERIFY(!(permissions & (QFile::WriteGroup | QFile::WriteOther)));
+        if (ProbeSystem::blockLockIsAFile()) {
+            const QFile::Permissions permissions = QFile::permissions(lockFilePath());
+            QVERIFY(permissions.testFlag(QFile::ReadOther));
+            QVERIFY(!(permissions & (QFile::WriteGroup | QFile::WriteOther)));
+        }
 
         QVERIFY(primary.quit());
         QCOMPARE(primary.exitCode(), 0);
@@ -245,9 +251,10 @@ private slots:
 
     void lockFileRefusesWhatWasPlanted()
     {
+        if (!ProbeSystem::blockLockIsAFile())
+            QSKIP("The block's lock is a named mutex here: there is no file to plant anything under.");
         QFETCH(QString, planted);
         const QString victim = dir() + QStringLiteral("/victim");
-        const QByteArray lockPath = QFile::encodeName(lockFilePath());
         if (planted == QLatin1String("link")) {
             QFile file(victim);
             QVERIFY(file.open(QIODevice::WriteOnly));
@@ -258,7 +265,7 @@ private slots:
         } else if (planted == QLatin1String("dangling link")) {
             QVERIFY(QFile::link(victim, lockFilePath()));
         } else {
-            QCOMPARE(::mkfifo(lockPath.constData(), 0600), 0);
+            QVERIFY(ProbeSystem::makeFifo(lockFilePath()));
         }
 
         {
@@ -397,7 +404,9 @@ private slots:
         Probe second(dir());
         second.start();
         QVERIFY2(second.waitForPrimary(), qPrintable(second.errorOutput()));
-        QVERIFY(second.errorOutput().contains(QStringLiteral("has ended without releasing the block")));
+        // Where the block outlives its processes, the new start finds the dead primary's record in it.
+        if (ProbeSystem::blockOutlivesItsProcesses())
+            QVERIFY(second.errorOutput().contains(QStringLiteral("has ended without releasing the block")));
 
         const auto block = readBlock(dir());
         QVERIFY(block);
@@ -457,7 +466,10 @@ private slots:
     void anyPathAndVersionShareOnePrimary()
     {
         // Another installed copy: other folder, other file name, other version.
-        const QString copyPath = dir() + QStringLiteral("/OtherCopy/CorvoVPN-Setup-Copy");
+        // The same file name extension: Windows starts only programs it recognises as such.
+        const QString suffix = QFileInfo(QStringLiteral(PROBE_PATH)).suffix();
+        const QString copyPath = dir() + QStringLiteral("/OtherCopy/CorvoVPN-Setup-Copy")
+                                 + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
         QVERIFY(QDir().mkpath(dir() + QStringLiteral("/OtherCopy")));
         QVERIFY(QFile::copy(QStringLiteral(PROBE_PATH), copyPath));
         QVERIFY(QFile::setPermissions(copyPath, QFile::permissions(QStringLiteral(PROBE_PATH))));
@@ -564,9 +576,9 @@ private slots:
         primary.start();
         QVERIFY(primary.waitForPrimary());
 
-        QLocalSocket peer;
-        peer.connectToServer(dir() + QLatin1Char('/') + programBlockName());
-        QVERIFY(peer.waitForConnected(5000));
+        const auto connected = connectPeer();
+        QLocalSocket& peer = *connected;
+        QVERIFY(peer.state() == QLocalSocket::ConnectedState);
 
         QByteArray received;
         for (int i = 0; i < pieces.size(); ++i) {
@@ -677,7 +689,14 @@ private slots:
         auto large = announce(16 * 1024 * 1024);
         QVERIFY(QTest::qWaitFor([&] { return large->bytesAvailable() >= 3; }, 5000));
         auto small = announce(1);
-        QTRY_COMPARE_WITH_TIMEOUT(small->state(), QLocalSocket::UnconnectedState, 5000);
+        if (ProbeSystem::runningUnderWine()) {
+            // Wine leaves this refused peer's pipe open after the primary has closed its end (real Windows
+            // not checked); what shows there is that its message header is never acknowledged.
+            QTest::qWait(1500);
+            QCOMPARE(small->readAll(), QByteArray(2, '\x0A')); // header and init frame only
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(small->state(), QLocalSocket::UnconnectedState, 5000);
+        }
         QCOMPARE(large->state(), QLocalSocket::ConnectedState);
 
         large->abort();
@@ -695,12 +714,12 @@ private slots:
         Probe primary(dir());
         primary.start();
         QVERIFY(primary.waitForPrimary());
-        QCOMPARE(::kill(static_cast<pid_t>(primary.processId()), SIGSTOP), 0);
+        QVERIFY(ProbeSystem::pauseProcess(primary.processId()));
 
         Probe second(dir());
         second.start();
         const bool exited = second.waitForExit();
-        ::kill(static_cast<pid_t>(primary.processId()), SIGCONT);
+        ProbeSystem::resumeProcess(primary.processId());
         QVERIFY(exited);
         QCOMPARE(second.exitCode(), 0);
         QVERIFY2(second.errorOutput().contains(
@@ -713,8 +732,11 @@ private:
     QString dir() const { return m_tempDir->path(); }
     std::unique_ptr<QLocalSocket> connectPeer() const
     {
+        // By the name the library listens under, taken where this system takes it (on POSIX the case's
+        // temporary folder).
+        TempPathOverride tempPath(dir());
         auto peer = std::make_unique<QLocalSocket>();
-        peer->connectToServer(dir() + QLatin1Char('/') + programBlockName());
+        peer->connectToServer(programBlockName());
         peer->waitForConnected(5000);
         return peer;
     }
