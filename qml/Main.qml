@@ -15,7 +15,8 @@ ApplicationWindow {
 
     readonly property alias popupView: popupView
     readonly property alias mainScreen: mainScreen
-    readonly property alias homeScreen: homeScreen
+    // Null until the home screen is first shown.
+    readonly property alias homeScreen: homeScreenLoader.item
     readonly property alias loadingScreen: loadingScreen
     readonly property alias topBar: topBar
     readonly property alias tray: tray
@@ -33,6 +34,7 @@ ApplicationWindow {
     }
 
     function goToHomeScreen() {
+        homeScreenLoader.active = true
         screens.state = "HOME_SCREEN"
     }
 
@@ -116,11 +118,15 @@ ApplicationWindow {
             id: screens
             anchors.fill: parent
             state: "MAIN_SCREEN"
+            // Not drawn while the loading screen covers them (opacity, not visibility: they keep their
+            // state and can be looked at). The first frame then draws only the loading screen; every
+            // shader and layer of the screens under it would otherwise be compiled and filled for it.
+            opacity: loadingScreen.visible ? 0 : 1
 
             states: [
                 State {
                     name: "MAIN_SCREEN"
-                    PropertyChanges { target: homeScreen; visible: false }
+                    PropertyChanges { target: homeScreenLoader; visible: false }
                 },
                 State {
                     name: "HOME_SCREEN"
@@ -136,10 +142,14 @@ ApplicationWindow {
                 outlineColor: windowOutline.border.color
             }
 
-            CHomeScreen {
-                id: homeScreen
-                objectName: "HomeScreen"
+            // Most starts never show it: made on first use, then kept.
+            Loader {
+                id: homeScreenLoader
                 anchors.fill: parent
+                active: false
+                sourceComponent: CHomeScreen {
+                    objectName: "HomeScreen"
+                }
             }
         }
 
@@ -191,6 +201,7 @@ ApplicationWindow {
 
     CTray {
         id: tray
+        objectName: "Tray"
         canDisconnectVpn: internal.vpnStatus.state === VCT.State.Connected
                           || internal.vpnStatus.state === VCT.State.Connecting
                           || internal.vpnStatus.state === VCT.State.Reconnecting

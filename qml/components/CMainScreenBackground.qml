@@ -10,9 +10,9 @@ import widgets 1.0
 Item {
     id: root
 
-    // The button and spinner pictures are drawn at three times their size; the backdrops come at the
-    // size they are shown (decoding and keeping 2070 px squares cost more start-up time and memory
-    // than the rest of the window).
+    // The button and spinner pictures are drawn at three times their size; the backdrops and region maps
+    // come at the size they are shown (decoding and keeping 2070 px and 1350 px squares cost more
+    // start-up time and memory than the rest of the window).
     property real ratio: 1 / 3
     property int connectionState: VCT.State.Disconnected
     property string connectionRegion: "Europe"
@@ -131,8 +131,6 @@ Item {
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 262
                 z: 2
-                width: sourceSize.width * root.ratio
-                height: sourceSize.height * root.ratio
                 smooth: true
                 opacity: 0
                 visible: root.connectionRegion !== ""

@@ -309,8 +309,7 @@ TestCase {
         waitForRendering(main.contentItem)
         compare(TestSupport.unnamedControls(main.contentItem), [], "home screen")
 
-        tryVerify(function() { return main.tray.contextMenu !== null }, 5000)
-        const menu = main.tray.contextMenu
+        const menu = main.tray.contextMenuCreated()
         menu.showMenu()
         waitForRendering(menu.contentItem)
         compare(TestSupport.unnamedControls(menu.contentItem), [], "tray menu")

@@ -50,12 +50,16 @@ TestCase {
         verify(main.flags & Qt.FramelessWindowHint)
         compare(main.screenState, "MAIN_SCREEN")
         verify(main.mainScreen.visible)
-        verify(!main.homeScreen.visible)
+        compare(main.homeScreen, null, "the home screen was made before it was shown")
         main.goToHomeScreen()
         verify(!main.mainScreen.visible)
         verify(main.homeScreen.visible)
+        const home = main.homeScreen
         main.goToMainScreen()
         verify(main.mainScreen.visible)
+        verify(!home.visible)
+        main.goToHomeScreen()
+        compare(main.homeScreen, home, "the home screen was made again")
     }
 
     function test_immediateClose_data() {
@@ -291,8 +295,7 @@ TestCase {
         main.popupView.closeAll()
         main.goToMainScreen()
 
-        tryVerify(function() { return main.tray.contextMenu !== null }, 5000)
-        const menu = main.tray.contextMenu
+        const menu = main.tray.contextMenuCreated()
         QmlUtils.cursor = Qt.point(700, 500)
         menu.showMenu()
         waitForRendering(menu.contentItem)

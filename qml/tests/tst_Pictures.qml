@@ -54,6 +54,20 @@ TestCase {
             "statusCountryIso2": "DE", "statusContinent": "Europe", "connectionDuration": "00:12:41" })
     }
 
+    // Start-up: the service not reached yet. The dots are set once they have stopped moving.
+    function test_loadingScreen() {
+        BackendInterface.isInitialized = false
+        compare(mainComponent.status, Component.Ready, mainComponent.errorString())
+        const main = createTemporaryObject(mainComponent, testCase, { "quitAction": function() {} })
+        verify(main)
+        verify(main.loadingScreen.visible)
+        const dots = findChild(main.loadingScreen, "LoadingDots")
+        wait(main.loadingScreen.minimumVisibleDurationMs + 200)
+        dots.text = " ..."
+        settle(main, 100)
+        matches(main, "loading")
+    }
+
     function test_mainScreen() {
         const main = createMain()
         settle(main, 300)

@@ -36,8 +36,12 @@ TestCase {
     }
 
     function menuOf(tray) {
-        tryVerify(function() { return tray.contextMenu !== null }, 5000, "the menu was never created")
-        return tray.contextMenu
+        compare(tray.contextMenu, null, "the menu window was created before it was needed")
+        const menu = tray.contextMenuCreated()
+        verify(menu, "no menu")
+        compare(tray.contextMenu, menu)
+        compare(tray.contextMenuCreated(), menu, "a second menu was created")
+        return menu
     }
 
     function init() {

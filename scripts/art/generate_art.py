@@ -91,6 +91,14 @@ class Canvas:
         return self.image.resize((self.width, self.height), Image.LANCZOS)
 
 
+def drawn_size(image, factor=3):
+    """A picture drawn at `factor` times the size the window shows it at, reduced to that size, so that the
+    program decodes and keeps only the pixels it draws. The window used to draw the large picture at
+    whole-pixel positions and a third of its size, which shows the middle pixel of every 3x3 block: those
+    are kept, so the window looks exactly as before."""
+    return image.resize((image.width // factor, image.height // factor), Image.NEAREST)
+
+
 def radial_gradient(width, height, cx, cy, rx, ry, color, alpha_max, power=1.6):
     """Colour `color` with alpha falling from alpha_max at (cx, cy) to 0 at the ellipse (rx, ry)."""
     small_w, small_h = max(1, width // 4), max(1, height // 4)
@@ -609,11 +617,13 @@ def main():
     png("HomeScreenRobot.png", home_robot())
     webp("Backdrop-OFF.webp", backdrop(False))
     webp("Backdrop-ON.webp", backdrop(True))
+    # Still at three times the size shown: placed at fractions of a pixel, they are sampled between
+    # pixels, which no smaller picture reproduces.
     webp("Button-OFF.webp", button(False))
     webp("Button-ON.webp", button(True))
     webp("Spinner.webp", spinner())
     for region in ("africa", "americas", "asia", "europe", "oceania"):
-        png("regions/%s.png" % region, region_map(region))
+        png("regions/%s.png" % region, drawn_size(region_map(region)))
 
     for name, size, painter in [
         ("Connected.png", (20, 20), paint_connected),

@@ -316,8 +316,8 @@ void ConnectFlow::selectConnectAndDisconnect()
     QVERIFY2(badge.value(QStringLiteral("found")).toBool() && badge.value(QStringLiteral("visible")).toBool(),
              "no ACTIVE badge on the connected location");
     QVERIFY(!item(QStringLiteral("ActiveBadge"), {}, QStringLiteral("CountryRow_US")).value(QStringLiteral("visible")).toBool());
-    QVERIFY2(waitUntil([this] { return prop(QStringLiteral("TrayDisconnect"), QStringLiteral("enabled")).toBool(); }, StepTimeoutMs),
-             "the tray's Disconnect entry is not enabled");
+    QVERIFY2(waitUntil([this] { return prop(QStringLiteral("Tray"), QStringLiteral("canDisconnectVpn")).toBool(); }, StepTimeoutMs),
+             "the tray does not offer to disconnect");
 
     // Let the panel's spring settle before the picture.
     QVERIFY(moveMouseAway());
@@ -336,7 +336,7 @@ void ConnectFlow::selectConnectAndDisconnect()
                        StepTimeoutMs),
              "the panel never showed \"Disconnected\" again");
     QCOMPARE(prop(QStringLiteral("ConnectionMenu"), QStringLiteral("connectionState")).toInt(), 0);
-    QVERIFY(waitUntil([this] { return !prop(QStringLiteral("TrayDisconnect"), QStringLiteral("enabled")).toBool(); }, StepTimeoutMs));
+    QVERIFY(waitUntil([this] { return !prop(QStringLiteral("Tray"), QStringLiteral("canDisconnectVpn")).toBool(); }, StepTimeoutMs));
     QCOMPARE(prop(QStringLiteral("CountryList"), QStringLiteral("selectedCountryIso")).toString(), chosen);
 
     // The selection rules wrote their records through their own category.
@@ -438,7 +438,7 @@ void ConnectFlow::statesTheServiceDrives()
                       StepTimeoutMs));
     QVERIFY(serviceCommand(QStringLiteral("drop")));
     QVERIFY2(statusIs("Disconnected"), "a dropped connection did not show \"Disconnected\"");
-    QVERIFY(waitUntil([this] { return !prop(QStringLiteral("TrayDisconnect"), QStringLiteral("enabled")).toBool(); }, StepTimeoutMs));
+    QVERIFY(waitUntil([this] { return !prop(QStringLiteral("Tray"), QStringLiteral("canDisconnectVpn")).toBool(); }, StepTimeoutMs));
 
     // An error the user did not cause covers the window with the loading screen until it clears.
     QVERIFY(serviceCommand(QStringLiteral("error LocationsListOutdated")));

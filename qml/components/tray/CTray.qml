@@ -22,6 +22,7 @@ Item {
     property string publicAddress: ""
     property string targetLocation: ""
 
+    // Null until first needed (see contextMenuCreated()).
     readonly property alias contextMenu: menuLoader.item
     readonly property string lastBalloonMessage: internal.lastBalloonMessage
     // What the icon shows.
@@ -38,6 +39,12 @@ Item {
     // Whether the icon is shown in a tray (where there is none, balloons cannot be seen).
     function isInTray() {
         return internal.inTray()
+    }
+
+    // The menu is a window of its own: it is created on the first right click instead of at start.
+    function contextMenuCreated() {
+        menuLoader.active = true
+        return menuLoader.item
     }
 
     function notifyTrayMinimized(reason) {
@@ -192,15 +199,14 @@ Item {
         onActivated: function(reason) {
             if (reason === Platform.SystemTrayIcon.Trigger || reason === Platform.SystemTrayIcon.DoubleClick)
                 root.openAppRequested()
-            else if (menuLoader.item)
-                menuLoader.item.showMenu()
+            else
+                root.contextMenuCreated().showMenu()
         }
     }
 
-    // Created in the background so that the icon does not wait for the menu window.
     Loader {
         id: menuLoader
-        asynchronous: true
+        active: false
         sourceComponent: CTrayContextMenu {
             canDisconnectVpn: root.canDisconnectVpn
             onOpenAppRequested: root.openAppRequested()
