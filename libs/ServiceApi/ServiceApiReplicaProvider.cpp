@@ -19,8 +19,11 @@ namespace {
 constexpr int recoveryIntervalMs = 3000;
 const char* const locationsModelName = "LocationsListModel";
 // How often the link is looked at, and how long it may stay without a valid replica or with a frame
-// that makes no progress. A real service answers within milliseconds on the loopback.
+// that makes no progress. A real service answers within milliseconds on the loopback. While the link
+// works (valid replica, nothing left unread) it is looked at seldom, so that a program idling in the tray
+// does not wake up every second; an error or an invalid replica brings the short interval back at once.
 constexpr int linkCheckIntervalMs = 1000;
+constexpr int workingLinkCheckIntervalMs = 5000;
 constexpr qint64 stuckLinkMs = 5000;
 } // namespace
 
@@ -60,8 +63,6 @@ ServiceApiReplicaProvider::ServiceApiReplicaProvider(const QUrl& nodeUrl, QObjec
     d->recoveryTimer.setSingleShot(true);
     d->recoveryTimer.setInterval(recoveryIntervalMs);
     connect(&d->linkTimer, &QTimer::timeout, this, &ServiceApiReplicaProvider::checkLink);
-    d->linkTimer.setInterval(linkCheckIntervalMs);
-    d->linkTimer.start();
     rebuildLink();
 }
 
@@ -141,6 +142,8 @@ void ServiceApiReplicaProvider::onSomethingChanged()
 
     if (modelInitialized && rows == 0 && !d->recoveryTimer.isActive())
         d->recoveryTimer.start();
+    if (!replicaValid)
+        checkLinkEvery(linkCheckIntervalMs);
 
     const bool ready = replicaValid && serviceInitialized;
     if (modelInitialized && rows > 0 && ready)
@@ -171,8 +174,10 @@ void ServiceApiReplicaProvider::rebuildLink()
     connect(d->node.get(), &QRemoteObjectNode::error, this, [this](QRemoteObjectNode::ErrorCode code) {
         LOG_WARN << "Service link error " << static_cast<int>(code);
         d->linkBroken = true;
+        checkLinkEvery(linkCheckIntervalMs);
     });
     d->linkBroken = false;
+    checkLinkEvery(linkCheckIntervalMs);
     d->sinceLinkWorked.start();
     d->pendingBytes = 0;
     d->node->connectToNode(d->nodeUrl);
@@ -188,12 +193,15 @@ void ServiceApiReplicaProvider::checkLink()
         pending += socket->bytesAvailable();
 
     const bool replicaValid = d->currentWrapper && d->currentWrapper->replica()->isReplicaValid();
-    if ((replicaValid && pending == 0) || pending != d->pendingBytes)
+    const bool working = replicaValid && pending == 0;
+    if (working || pending != d->pendingBytes)
         d->sinceLinkWorked.start();
     d->pendingBytes = pending;
 
-    if (!d->linkBroken && d->sinceLinkWorked.elapsed() < stuckLinkMs)
+    if (!d->linkBroken && d->sinceLinkWorked.elapsed() < stuckLinkMs) {
+        checkLinkEvery(working ? workingLinkCheckIntervalMs : linkCheckIntervalMs);
         return;
+    }
     if (d->linkBroken)
         LOG_WARN << "Service link broken, rebuilding the link";
     else if (pending > 0)
@@ -201,6 +209,13 @@ void ServiceApiReplicaProvider::checkLink()
     else
         LOG_DEBUG << "No valid service replica, rebuilding the link";
     rebuildLink();
+}
+
+// Restarts the checks only when the interval changes, so that frequent calls do not postpone them.
+void ServiceApiReplicaProvider::checkLinkEvery(int intervalMs)
+{
+    if (!d->linkTimer.isActive() || d->linkTimer.interval() != intervalMs)
+        d->linkTimer.start(intervalMs);
 }
 
 void ServiceApiReplicaProvider::tryRecover()

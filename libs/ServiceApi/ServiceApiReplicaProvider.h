@@ -42,6 +42,7 @@ private:
     void reinitialize();
     void rebuildLink();
     void checkLink();
+    void checkLinkEvery(int intervalMs);
     void onSomethingChanged();
     void tryRecover();
     void publish(const std::shared_ptr<ServiceApiReplicaWrapper>& wrapper,

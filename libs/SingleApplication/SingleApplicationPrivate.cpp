@@ -33,7 +33,8 @@ constexpr int MaxPeerConnections = 32;
 constexpr qint64 MaxReservedMessageBytes = MaxMessageFrameLength;
 constexpr qint64 StalledPeerMs = 5000; // not announced yet, or in the middle of a frame
 constexpr qint64 IdlePeerMs = 60000;   // announced, between frames
-constexpr int PeerSweepIntervalMs = 1000;
+constexpr int PeerSweepIntervalMs = 1000;      // while peers are connected or the server is closed
+constexpr int IdleSweepIntervalMs = 60000;     // otherwise: only the server is looked at, seldom
 // What a peer's socket buffers between frames: a header and the largest init frame.
 constexpr qint64 BetweenFramesReadLimit = Frames::HeaderSize + MaxInitFrameLength;
 
@@ -244,13 +245,22 @@ void SingleApplicationPrivate::becomePrimary()
     m_clock = std::make_unique<QElapsedTimer>();
     m_clock->start();
     m_peerSweep = std::make_unique<QTimer>();
-    m_peerSweep->setInterval(PeerSweepIntervalMs);
     connect(m_peerSweep.get(), &QTimer::timeout, this, [this] {
         dropStalledPeers();
         if (!m_server->isListening())
             listenForPeers();
+        adjustPeerSweep();
     });
-    m_peerSweep->start();
+    adjustPeerSweep();
+}
+
+// A program that sits in the tray should not wake up every second for nothing: with no peer connected and
+// the server listening, the sweep has nothing to look at but the server.
+void SingleApplicationPrivate::adjustPeerSweep()
+{
+    const int interval = m_connections.isEmpty() && m_server->isListening() ? IdleSweepIntervalMs : PeerSweepIntervalMs;
+    if (!m_peerSweep->isActive() || m_peerSweep->interval() != interval)
+        m_peerSweep->start(interval);
 }
 
 void SingleApplicationPrivate::becomeSecondary()
@@ -387,6 +397,7 @@ void SingleApplicationPrivate::admit(QLocalSocket* socket)
     connect(socket, &QLocalSocket::disconnected, socket, &QLocalSocket::deleteLater);
     connect(socket, &QObject::destroyed, this, [this, socket] { forgetPeer(socket); });
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] { dispatch(socket); });
+    adjustPeerSweep();
 }
 
 // A newcomer is more likely a real start than the oldest connection that still has not announced itself.

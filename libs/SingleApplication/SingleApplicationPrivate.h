@@ -80,6 +80,7 @@ private:
     void admit(QLocalSocket* socket);
     bool makeRoomForPeer();
     void dropStalledPeers();
+    void adjustPeerSweep();
     bool reserveMessageBytes(QLocalSocket* socket, PeerConnection& connection, qint64 length);
     void releaseMessageBytes(QLocalSocket* socket, PeerConnection& connection);
     void forgetPeer(QLocalSocket* socket);

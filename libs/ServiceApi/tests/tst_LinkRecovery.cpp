@@ -1,6 +1,7 @@
 // The client's link to the service against a peer on the service's address that sends bytes that are not
 // the remote-objects protocol, and then against a real host on the same address: the client must get
-// back to the service however the garbage ended.
+// back to the service however the garbage ended; and a link that worked and then hangs in the middle of a
+// frame must be rebuilt as well.
 
 #include <ServiceApi/ServiceApiReplicaProvider.h>
 #include <ServiceApi/ServiceApiReplicaWrapper.h>
@@ -8,6 +9,7 @@
 
 #include <QRandomGenerator>
 #include <QRemoteObjectHost>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QTcpServer>
@@ -62,6 +64,54 @@ private:
     QTcpServer m_server;
     int m_connections = 0;
 };
+
+// Passes bytes between each client and the service at `servicePort` until jam() is called: then every
+// client gets the start of a frame that is never finished and nothing more from the service. New
+// connections are passed through again.
+class Relay : public QObject
+{
+public:
+    explicit Relay(quint16 servicePort)
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this, servicePort] {
+            while (QTcpSocket* client = m_server.nextPendingConnection()) {
+                client->setParent(this);
+                auto* service = new QTcpSocket(this);
+                service->connectToHost(QHostAddress::LocalHost, servicePort);
+                connect(client, &QTcpSocket::readyRead, service, [client, service] { service->write(client->readAll()); });
+                connect(service, &QTcpSocket::readyRead, client, [this, client, service] {
+                    const QByteArray bytes = service->readAll();
+                    if (!m_jammed.contains(client))
+                        client->write(bytes);
+                });
+                connect(client, &QTcpSocket::disconnected, service, &QTcpSocket::disconnectFromHost);
+                connect(service, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+                m_clients.append(client);
+            }
+        });
+    }
+    bool listen() { return m_server.listen(QHostAddress::LocalHost); }
+    quint16 port() const { return m_server.serverPort(); }
+    int connections() const { return static_cast<int>(m_clients.size()); }
+    void jam(const QByteArray& frameStart)
+    {
+        for (QTcpSocket* client : std::as_const(m_clients)) {
+            m_jammed.insert(client);
+            client->write(frameStart);
+        }
+    }
+
+private:
+    QTcpServer m_server;
+    QList<QTcpSocket*> m_clients;
+    QSet<QTcpSocket*> m_jammed;
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
 
 class ReadySource : public ServiceApiSimpleSource
 {
@@ -129,6 +179,27 @@ private slots:
         QVERIFY(provider.sa()->saIsInitialized());
         QCOMPARE(provider.saLocationsListModel()->rowCount(), 1);
         QVERIFY(!changes.isEmpty());
+    }
+
+    // The link is looked at less often while it works; a frame that stops half way must still be noticed.
+    void workingLinkThatHangsIsRebuilt()
+    {
+        const quint16 servicePort = freePort();
+        QVERIFY(servicePort != 0);
+        Service service(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(servicePort)));
+        Relay relay(servicePort);
+        QVERIFY(relay.listen());
+
+        ServiceApiReplicaProvider provider(QUrl(QStringLiteral("tcp://127.0.0.1:%1").arg(relay.port())));
+        QTRY_VERIFY_WITH_TIMEOUT(provider.sa() != nullptr, 10000);
+        QTest::qWait(6000); // long enough for the checks to slow down
+
+        // A rebuilt link connects again (and is passed through: the service comes back at once).
+        const int connections = relay.connections();
+        relay.jam(frameSize(4096) + randomBytes(16));
+        QTRY_VERIFY_WITH_TIMEOUT(relay.connections() > connections, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(provider.sa() != nullptr, 10000);
+        QCOMPARE(provider.saLocationsListModel()->rowCount(), 1);
     }
 };
 
