@@ -43,8 +43,14 @@ TestCase {
         waitForRendering(main.contentItem)
     }
 
+    // A loaded machine may still be finishing a transition after the settling time: the picture gets a few
+    // seconds to come right, and a lasting difference fails as before.
     function matches(main, name) {
-        const difference = TestSupport.differenceFromReference(main, name, testCase.tolerance)
+        let difference = ""
+        tryVerify(function() {
+            difference = TestSupport.differenceFromReference(main, name, testCase.tolerance)
+            return difference === ""
+        }, 5000, name)
         verify(difference === "", name + ": " + difference)
     }
 

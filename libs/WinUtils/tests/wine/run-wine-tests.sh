@@ -28,13 +28,20 @@ if [ -f "$WINEPREFIX/system.reg" ] && grep -q '^#arch=win32' "$WINEPREFIX/system
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$WINEPREFIX"
 fi
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+# A prefix whose first boot was cut short (seen on a loaded machine: no 32-bit system DLLs, so 32-bit
+# programs fail with "could not load kernel32.dll") is made again once.
+for attempt in 1 2; do
+    if [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+        break
+    fi
+    wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     wineboot -i >"$OUT" 2>&1 </dev/null
     # Windows without a display: the null graphics driver keeps window state without an X server.
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >>"$OUT" 2>&1 </dev/null
     wineserver -w
-fi
+done
 
 SCRATCH="$WINEPREFIX/scratch"
 mkdir -p "$SCRATCH"
