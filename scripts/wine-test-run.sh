@@ -15,6 +15,11 @@ shift 2
 export WINEPREFIX="$PREFIX" WINEARCH=win64 WINEDEBUG=-all
 # No Mono/Gecko installers, no menu entries: a bare, quick prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+# The tests draw off-screen; without a display wine opens no window of its own (prefix updates) that
+# could take the keyboard focus from the GUI tests sharing the test display.
+if [ "${QT_QPA_PLATFORM:-}" = offscreen ]; then
+    unset DISPLAY
+fi
 
 winpath() { printf 'Z:%s' "$(readlink -f "$1" | tr '/' '\\')"; }
 

@@ -209,9 +209,14 @@ TestCase {
     function test_enterAndSpacePressButtons(data) {
         tryCompare(item("CountryList"), "selectedCountryIso", "US")
         const control = item(data.control)
-        control.forceActiveFocus()
         // Keys go to the window that has the focus: wait until that is this one, with the control focused.
-        tryVerify(function() { return main.active && control.activeFocus }, 5000, "the control never took the focus")
+        tryVerify(function() {
+            if (!main.active)
+                main.requestActivate()
+            else if (!control.activeFocus)
+                control.forceActiveFocus()
+            return main.active && control.activeFocus
+        }, 5000, "the control never took the focus")
         keyClick(data.key)
         switch (data.control) {
         case "ConnectButton":

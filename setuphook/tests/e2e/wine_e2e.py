@@ -259,7 +259,9 @@ def main():
 
     checks = Checks()
     tls = make_tls(work)
-    prefix = WinePrefix(os.path.join(work, "prefix"))
+    # 64-bit, as the users' Windows: the 32-bit DLL runs in its WoW64 half, registry views matter.
+    # msiexec runs without a user interface (/qn): no display needed.
+    prefix = WinePrefix(os.path.join(work, "prefix"), arch="win64", headless=True)
     started = time.time()
     first_id = None
     try:

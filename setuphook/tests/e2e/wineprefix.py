@@ -7,11 +7,14 @@ import tempfile
 
 
 class WinePrefix:
-    def __init__(self, path, arch=None):
+    def __init__(self, path, arch=None, headless=False):
         """`arch` "win64" makes a 64-bit prefix (32-bit programs run in its WOW64 half); by default wine
-        decides."""
+        decides. `headless` keeps wine off the X display: for programs that show nothing, so that no
+        window of wine's own (a prefix update) takes the keyboard focus from GUI tests on that display."""
         self.path = os.path.abspath(path)
         self.env = {k: v for k, v in os.environ.items() if not k.lower().endswith("_proxy")}
+        if headless:
+            self.env.pop("DISPLAY", None)
         self.env.update({
             "WINEPREFIX": self.path,
             "WINEDEBUG": "-all",

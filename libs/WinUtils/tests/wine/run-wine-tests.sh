@@ -11,6 +11,9 @@ export WINEDEBUG=-all
 export WINEARCH=win64
 # No Mono/Gecko installers, no desktop integration: a bare, quick prefix.
 export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
+# Nothing here needs a display; without one, wine opens no window that could take the keyboard focus
+# from the GUI tests sharing the test display.
+unset DISPLAY
 
 if ! command -v wine >/dev/null 2>&1; then
     echo "wine is not installed: skipping"
