@@ -8,6 +8,7 @@
 #include <Settings/Settings.h>
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QTimer>
@@ -225,29 +226,45 @@ bool Analytics::isWaiting(const QString& url) const
     return it != d->backoff.end() && d->clock() < it->second.nextAttempt;
 }
 
-// Ticks at the normal interval while anything can be sent or is in flight; when every pending destination
-// waits out a back-off, sleeps until the earliest of them is due instead of waking up every tick.
+// Ticks at the normal interval while anything can be sent now. Otherwise the timer sleeps: until the
+// earliest back-off ends, or, with everything else in flight, until a request finishes (its watcher asks
+// for the next pass) - a request to an unreachable collector can take its whole transfer time-out, and
+// the program should not wake up every tick meanwhile.
 void Analytics::sheduleNextPass()
 {
-    if (d->queue.empty()) {
-        d->processingTimer.stop();
-        return;
-    }
-    std::chrono::milliseconds wait = d->processingInterval;
+    bool sendableNow = false;
     std::optional<std::chrono::steady_clock::time_point> earliest;
     for (const auto& [url, event] : d->queue) {
-        if (event.sharedFuture || !isWaiting(url)) {
-            earliest.reset();
+        if (event.sharedFuture)
+            continue;
+        if (!isWaiting(url)) {
+            sendableNow = true;
             break;
         }
         const auto due = d->backoff.at(url).nextAttempt;
         if (!earliest || due < *earliest)
             earliest = due;
     }
-    if (earliest)
+    if (!sendableNow && !earliest) {
+        d->processingTimer.stop();
+        return;
+    }
+    std::chrono::milliseconds wait = d->processingInterval;
+    if (!sendableNow)
         wait = std::max(wait, std::chrono::ceil<std::chrono::milliseconds>(*earliest - d->clock()));
     if (!d->processingTimer.isActive() || d->processingTimer.intervalAsDuration() != wait)
         d->processingTimer.start(wait);
+}
+
+// The pass after a request ends looks at its outcome within one tick.
+void Analytics::watchRequest(const std::shared_ptr<RequestFuture>& future)
+{
+    auto* watcher = new QFutureWatcher<HttpRequest::Result>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        sheduleProcessing();
+    });
+    watcher->setFuture(*future);
 }
 
 void Analytics::noteFailure(const QString& url, int eventCount, const HttpRequest::ErrorDescription& error)
@@ -307,6 +324,7 @@ void Analytics::processEvents()
         const auto future = std::make_shared<RequestFuture>(d->sender(url, body));
         for (EventData* event : batch)
             event->sharedFuture = future;
+        watchRequest(future);
     }
 
     sheduleNextPass();

@@ -20,10 +20,10 @@ constexpr int recoveryIntervalMs = 3000;
 const char* const locationsModelName = "LocationsListModel";
 // How often the link is looked at, and how long it may stay without a valid replica or with a frame
 // that makes no progress. A real service answers within milliseconds on the loopback. While the link
-// works (valid replica, nothing left unread) it is looked at seldom, so that a program idling in the tray
-// does not wake up every second; an error or an invalid replica brings the short interval back at once.
+// works (valid replica, nothing left unread) it is not looked at at all, so that a program idling in the
+// tray does not wake up for it: an error, an invalid replica or bytes left unread after the node read
+// what it could bring the checks back at once.
 constexpr int linkCheckIntervalMs = 1000;
-constexpr int workingLinkCheckIntervalMs = 5000;
 constexpr qint64 stuckLinkMs = 5000;
 } // namespace
 
@@ -189,8 +189,10 @@ void ServiceApiReplicaProvider::rebuildLink()
 void ServiceApiReplicaProvider::checkLink()
 {
     qint64 pending = 0;
-    for (const QAbstractSocket* socket : d->node->findChildren<QAbstractSocket*>())
+    for (QAbstractSocket* socket : d->node->findChildren<QAbstractSocket*>()) {
         pending += socket->bytesAvailable();
+        watchTransport(socket);
+    }
 
     const bool replicaValid = d->currentWrapper && d->currentWrapper->replica()->isReplicaValid();
     const bool working = replicaValid && pending == 0;
@@ -199,7 +201,10 @@ void ServiceApiReplicaProvider::checkLink()
     d->pendingBytes = pending;
 
     if (!d->linkBroken && d->sinceLinkWorked.elapsed() < stuckLinkMs) {
-        checkLinkEvery(working ? workingLinkCheckIntervalMs : linkCheckIntervalMs);
+        if (working)
+            d->linkTimer.stop();
+        else
+            checkLinkEvery(linkCheckIntervalMs);
         return;
     }
     if (d->linkBroken)
@@ -209,6 +214,20 @@ void ServiceApiReplicaProvider::checkLink()
     else
         LOG_DEBUG << "No valid service replica, rebuilding the link";
     rebuildLink();
+}
+
+// Connected after the node's own reader (the socket is found only once the node made it), so this runs
+// when the node has taken every whole frame: what is left is the start of a frame still to come.
+void ServiceApiReplicaProvider::watchTransport(QAbstractSocket* socket)
+{
+    connect(socket, &QIODevice::readyRead, this, &ServiceApiReplicaProvider::onTransportRead, Qt::UniqueConnection);
+}
+
+void ServiceApiReplicaProvider::onTransportRead()
+{
+    const auto* socket = qobject_cast<const QAbstractSocket*>(sender());
+    if (socket && socket->bytesAvailable() > 0)
+        checkLinkEvery(linkCheckIntervalMs);
 }
 
 // Restarts the checks only when the interval changes, so that frequent calls do not postpone them.

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class QAbstractSocket;
 class ServiceApiReplicaWrapper;
 
 // Keeps the client's view of the VPN service: connects the node, acquires the ServiceApi replica and the
@@ -43,6 +44,8 @@ private:
     void rebuildLink();
     void checkLink();
     void checkLinkEvery(int intervalMs);
+    void watchTransport(QAbstractSocket* socket);
+    void onTransportRead();
     void onSomethingChanged();
     void tryRecover();
     void publish(const std::shared_ptr<ServiceApiReplicaWrapper>& wrapper,

@@ -716,6 +716,31 @@ private slots:
         QCOMPARE(collector.last().url, up);
     }
 
+    // With everything in flight the pass timer sleeps (a request to an unreachable collector can take its
+    // whole transfer time-out); the end of a request wakes it and its outcome is seen within a tick.
+    void inFlightRequestsWakeThePassWhenTheyEnd()
+    {
+        FakeCollector& collector = *m_collector;
+        startAnalytics(50, collector);
+        const QString url = "https://collector.test/tickets";
+        send(url, 1);
+        m_analytics->processEvents();
+        QCOMPARE(collector.count(), 1);
+        QVERIFY2(!m_analytics->isProcessing(), "the pass ticks while its only request is in flight");
+
+        collector.fail(0);
+        QTRY_COMPARE(m_analytics->retryDelay(url), 1000ms);
+        collector.now += 1000ms;
+        QTRY_COMPARE(collector.count(), 2);
+        QCOMPARE(collector.last().ids, QList<int>{1});
+        QVERIFY(!m_analytics->isProcessing());
+
+        collector.succeed(1);
+        QTRY_COMPARE(m_analytics->queuedCount(), 0);
+        QCOMPARE(m_analytics->retryDelay(url), 0ms);
+        QVERIFY(!m_analytics->isProcessing());
+    }
+
 private:
     static std::chrono::milliseconds firstRetryDelay() { return Analytics::firstRetryDelay; }
 

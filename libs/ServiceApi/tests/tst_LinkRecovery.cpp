@@ -181,7 +181,7 @@ private slots:
         QVERIFY(!changes.isEmpty());
     }
 
-    // The link is looked at less often while it works; a frame that stops half way must still be noticed.
+    // A working link is not looked at; a frame that stops half way must still be noticed.
     void workingLinkThatHangsIsRebuilt()
     {
         const quint16 servicePort = freePort();
