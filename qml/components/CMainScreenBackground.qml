@@ -91,7 +91,7 @@ Item {
         anchors.fill: parent
         z: 1
         layer.enabled: root.cornerRadius > 0
-        layer.effect: OpacityMask { maskSource: cornerMask }
+        layer.effect: OpacityMask { maskSource: cornerMask; layer.enabled: true }
 
         Rectangle {
             anchors.fill: parent

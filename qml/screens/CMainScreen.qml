@@ -252,7 +252,7 @@ Rectangle {
         clip: true
         // Changes seldom while the spinner turns: kept as one texture then, drawn through the corner mask.
         layer.enabled: root.cornerRadius > 0
-        layer.effect: OpacityMask { maskSource: rightCorners }
+        layer.effect: OpacityMask { maskSource: rightCorners; layer.enabled: true }
 
         Rectangle {
             anchors.fill: parent

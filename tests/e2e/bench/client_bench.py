@@ -321,7 +321,7 @@ def main():
         parser.add_argument(f"--{name}", required=True)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--idle-seconds", type=float, default=10.0)
-    parser.add_argument("--settle-seconds", type=float, default=70.0,
+    parser.add_argument("--settle-seconds", type=float, default=80.0,
                         help="seconds after the client's first frame before its idle wake-ups are counted")
     parser.add_argument("--connect-delay", type=int, default=3000, help="ms the service spends connecting")
     parser.add_argument("--connects", type=int, default=0, help="measure memory over this many connects instead")
