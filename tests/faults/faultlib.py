@@ -16,8 +16,10 @@ import stat
 import socket
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from private_folders import private_environment  # noqa: E402
 
 SERVICE_PORT = 19206
 START_TIMEOUT = 40          # seconds: a loaded 2-core machine starts the client slowly
@@ -145,15 +147,7 @@ class Folders:
 
     def __init__(self, args, separate_service_root=False):
         self.args = args
-        self.root = tempfile.mkdtemp(prefix="corvo-faults-")
-        self.env = dict(os.environ)
-        for variable, folder in (("HOME", "home"), ("XDG_CONFIG_HOME", "home/.config"),
-                                 ("XDG_DATA_HOME", "home/.local/share"), ("XDG_CACHE_HOME", "home/.cache"),
-                                 ("XDG_RUNTIME_DIR", "runtime"), ("TMPDIR", "tmp"),
-                                 ("CORVO_SYSTEM_ROOT", "system-root")):
-            path = os.path.join(self.root, folder)
-            os.makedirs(path, mode=0o700, exist_ok=True)
-            self.env[variable] = path
+        self.root, self.env = private_environment("corvo-faults-")
         self.env.pop("LD_PRELOAD", None)
         self.env.pop("CORVO_E2E_PROBE", None)
         self.service_env = dict(self.env)

@@ -33,8 +33,10 @@ import socket
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from private_folders import private_environment  # noqa: E402
 
 PORT = 19206
 PORT_LOCK = "/tmp/corvo-port-19206.lock"
@@ -124,15 +126,7 @@ class Session:
 
     def __init__(self, args, service_args):
         self.args = args
-        self.root = tempfile.mkdtemp(prefix="corvo-bench-")
-        self.env = dict(os.environ)
-        for variable, folder in (("HOME", "home"), ("XDG_CONFIG_HOME", "home/.config"),
-                                 ("XDG_DATA_HOME", "home/.local/share"), ("XDG_CACHE_HOME", "home/.cache"),
-                                 ("XDG_RUNTIME_DIR", "runtime"), ("TMPDIR", "tmp"),
-                                 ("CORVO_SYSTEM_ROOT", "system-root")):
-            path = os.path.join(self.root, folder)
-            os.makedirs(path, mode=0o700, exist_ok=True)
-            self.env[variable] = path
+        self.root, self.env = private_environment("corvo-bench-")
         self.gui_env = dict(self.env, QT_QPA_PLATFORM="xcb", QSG_RENDER_LOOP="basic", LIBGL_ALWAYS_SOFTWARE="1",
                             LD_PRELOAD=args.probe, CORVO_E2E_PROBE=os.path.join(self.root, "probe.sock"))
         self.service = subprocess.Popen([args.service] + service_args, env=self.env,
