@@ -637,10 +637,7 @@ private slots:
     void failingDestinationBacksOffUpToFiveMinutes()
     {
         FakeCollector& collector = *m_collector;
-        startAnalytics(1000, collector);
-        const QString url = "https://collector.test/tickets";
-        send(url, 1);
-        m_analytics->processEvents();
+        const QString url = startWithOneEventInFlight(1000);
         QCOMPARE(collector.count(), 1);
         LogCapture::take();
 
@@ -721,10 +718,7 @@ private slots:
     void inFlightRequestsWakeThePassWhenTheyEnd()
     {
         FakeCollector& collector = *m_collector;
-        startAnalytics(50, collector);
-        const QString url = "https://collector.test/tickets";
-        send(url, 1);
-        m_analytics->processEvents();
+        const QString url = startWithOneEventInFlight(50);
         QCOMPARE(collector.count(), 1);
         QVERIFY2(!m_analytics->isProcessing(), "the pass ticks while its only request is in flight");
 
@@ -742,6 +736,16 @@ private slots:
     }
 
 private:
+    // Starts with the fake collector and one event sent to it and still in flight; returns its destination.
+    QString startWithOneEventInFlight(int processingIntervalMs)
+    {
+        startAnalytics(processingIntervalMs, *m_collector);
+        const QString url = "https://collector.test/tickets";
+        send(url, 1);
+        m_analytics->processEvents();
+        return url;
+    }
+
     static std::chrono::milliseconds firstRetryDelay() { return Analytics::firstRetryDelay; }
 
     // "EventData(eventData: <the payload of TestEvent id>, sharedFuture: " as the log renders it.
