@@ -257,14 +257,14 @@ void Analytics::sheduleNextPass()
 }
 
 // The pass after a request ends looks at its outcome within one tick.
-void Analytics::watchRequest(const std::shared_ptr<RequestFuture>& future)
+void Analytics::watchRequest(const RequestFuture& future)
 {
     auto* watcher = new QFutureWatcher<HttpRequest::Result>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
         sheduleProcessing();
     });
-    watcher->setFuture(*future);
+    watcher->setFuture(future);
 }
 
 void Analytics::noteFailure(const QString& url, int eventCount, const HttpRequest::ErrorDescription& error)
@@ -324,7 +324,7 @@ void Analytics::processEvents()
         const auto future = std::make_shared<RequestFuture>(d->sender(url, body));
         for (EventData* event : batch)
             event->sharedFuture = future;
-        watchRequest(future);
+        watchRequest(*future);
     }
 
     sheduleNextPass();

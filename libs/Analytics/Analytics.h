@@ -60,7 +60,7 @@ private:
     void noteSuccess(const QString& url);
     bool isWaiting(const QString& url) const;
     void sheduleNextPass();
-    void watchRequest(const std::shared_ptr<QFuture<HttpRequest::Result>>& future);
+    void watchRequest(const QFuture<HttpRequest::Result>& future);
     void save();
     void load();
     void sheduleProcessing();
